@@ -1,0 +1,171 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+// Anchor for the dynamic loader's address query: locates the program image that holds KQData.
+extern "C" inline void __kqdatafunc() {}
+
+// The one byte buffer of the system. Owns a single block of exactly `size` bytes; `data` is null
+// exactly when `size` is 0. Buffers are never copied. Every failure is a false result.
+class KQData
+{
+public:
+    KQData() = default;
+    explicit KQData(uint64_t n) { inPlace = alloc(n, false); }
+    KQData(const KQData&) = delete;
+    KQData& operator=(const KQData&) = delete;
+
+    virtual ~KQData() { dealloc(); }
+
+    // False, unchanged, when n is 0 or equals the current size. Otherwise a zeroed block of n
+    // bytes, with the first min(size, n) old bytes when `keep` is set.
+    virtual bool alloc(uint64_t n, bool keep)
+    {
+        if (n == 0 || n == size)
+            return false;
+        uint8_t* block = new uint8_t[n]();
+        if (keep && data != nullptr)
+            std::memcpy(block, data, n < size ? n : size);
+        delete[] data;
+        data = block;
+        size = n;
+        return true;
+    }
+
+    virtual void dealloc()
+    {
+        delete[] data;
+        data = nullptr;
+        size = 0;
+    }
+
+    virtual bool append(KQData* other)
+    {
+        if (other == nullptr)
+            return false;
+        const uint64_t oldSize = size;
+        const uint64_t otherSize = other->getSize();
+        if (!alloc(oldSize + otherSize, true))
+            return false;
+        std::memcpy(data + oldSize, other->getPtr(), otherSize);
+        return true;
+    }
+
+    // Copies other's bytes over this buffer from `offset` on; the size stays. A range that would
+    // pass the end copies nothing and fails.
+    virtual bool append(KQData* other, uint64_t offset)
+    {
+        if (other == nullptr)
+            return true;
+        const uint64_t otherSize = other->getSize();
+        if (offset > size || otherSize > size - offset)
+            return false;
+        if (otherSize > 0)
+            std::memcpy(data + offset, other->getPtr(), otherSize);
+        return true;
+    }
+
+    virtual uint8_t* getPtr() const { return data; }
+    virtual uint64_t getSize() const { return size; }
+
+    virtual bool write(const char* path, bool append)
+    {
+        if (path == nullptr || size == 0)
+            return false;
+        FILE* file = std::fopen(path, append ? "ab" : "wb");
+        if (file == nullptr)
+            return false;
+        const size_t written = std::fwrite(data, size, 1, file);
+        std::fclose(file);
+        return written == 1;
+    }
+
+    virtual bool read(const char* path, uint64_t offset)
+    {
+        if (path == nullptr)
+            return false;
+        FILE* file = std::fopen(path, "rb");
+        if (file == nullptr)
+            return false;
+        bool done = false;
+        if (std::fseek(file, 0, SEEK_END) == 0) {
+            const long length = std::ftell(file);
+            if (length >= 0 && static_cast<uint64_t>(length) > offset
+                && std::fseek(file, static_cast<long>(offset), SEEK_SET) == 0) {
+                const uint64_t count = static_cast<uint64_t>(length) - offset;
+                done = alloc(count, false) && std::fread(data, count, 1, file) == 1;
+            }
+        }
+        std::fclose(file);
+        return done;
+    }
+
+    virtual bool readPartial(const char* path, uint64_t count, int64_t offset)
+    {
+        if (path == nullptr || count == 0 || offset < 0)
+            return false;
+        FILE* file = std::fopen(path, "rb");
+        if (file == nullptr)
+            return false;
+        bool done = false;
+        if (std::fseek(file, 0, SEEK_END) == 0) {
+            const int64_t length = std::ftell(file);
+            const bool fits = count <= static_cast<uint64_t>(INT64_MAX - offset)
+                              && offset + static_cast<int64_t>(count) <= length;
+            if (fits && std::fseek(file, static_cast<long>(offset), SEEK_SET) == 0)
+                done = alloc(count, false) && std::fread(data, count, 1, file) == 1;
+        }
+        std::fclose(file);
+        return done;
+    }
+
+    // Reads "<bundle>/Contents/Resources/<name>" of the application bundle that holds this
+    // program; fails for a program outside a bundle (no "/MacOS/" in its path).
+    virtual bool fromResource(const char* name, uint64_t offset)
+    {
+        if (name == nullptr)
+            return false;
+        Dl_info info{};
+        if (dladdr(reinterpret_cast<void*>(&__kqdatafunc), &info) == 0 || info.dli_fname == nullptr)
+            return false;
+        const std::string image = imagePath(info.dli_fname);
+        if (image.empty())
+            return false;
+        const size_t macos = image.rfind("/MacOS/");
+        if (macos == std::string::npos)
+            return false;
+        const std::string resource = image.substr(0, macos) + "/Resources/" + name;
+        if (resource.size() > 2048)
+            return false;
+        return read(resource.c_str(), offset);
+    }
+
+    // Set by the sized constructor: a transfer then fills the block at a running offset
+    // instead of appending.
+    bool isInPlace() const { return inPlace; }
+
+private:
+    uint64_t size = 0;
+    uint8_t* data = nullptr;
+    bool inPlace = false;
+
+    // The loader names the main program by the path it was started with, which may be relative
+    // or empty; /proc/self/exe gives the real one.
+    static std::string imagePath(const char* loaderName)
+    {
+        std::string name(loaderName);
+        if (!name.empty() && name.front() == '/')
+            return name;
+        char buffer[4096];
+        const ssize_t length = readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
+        if (length <= 0)
+            return {};
+        return std::string(buffer, static_cast<size_t>(length));
+    }
+};

@@ -1,0 +1,5 @@
+# Build settings of the application, written into the bundle; environment variables of the same
+# names override them at run time (tests and the demo).
+set(OV_METADATA_HOST "localhost:8443" CACHE STRING "Host (and port) of the maker's web service")
+set(OV_WEBSITE "https://localhost:8443" CACHE STRING "Address of the maker's web site")
+set(OV_UPDATE_HOST "localhost:8443" CACHE STRING "Download host of the application update")
