@@ -1,0 +1,329 @@
+#pragma once
+
+#include "base/KQData.h"
+#include "base/KQUtils.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+// The kq77 stream: "kq77", the decoded size S (big-endian, below 2^31), then groups of one flag
+// byte (bit 7 first) and up to eight symbols: a literal byte for a clear bit; for a set bit
+// either the end marker (0x00) or a match b1 b2 of length (b1 & 15) + 2 and distance
+// (b1 >> 4) * 256 + b2. A flag byte of 0 is followed by exactly eight literals.
+class KQLZCodec
+{
+public:
+    using Progress = void (*)(float fraction, void* argument);
+
+    virtual ~KQLZCodec() = default;
+
+    // Greedy encoder: at every position the longest match of 3 to 17 bytes whose source lies
+    // wholly before the position, inside a window of at most 4095 bytes that shrinks with the
+    // input's entropy H to 4095 * e^(-H * factor / 8); of equal matches the farthest wins.
+    // `output` is sized to the stream; false when that fails or the input is 2 GiB or more.
+    virtual bool pack(KQData* input, KQData* output, Progress progress, void* argument, double factor)
+    {
+        if (input == nullptr || output == nullptr)
+            return false;
+        const uint64_t size = input->getSize();
+        if (size > static_cast<uint64_t>(INT32_MAX))
+            return false;
+        const uint8_t* bytes = input->getPtr();
+        const int64_t length = static_cast<int64_t>(size);
+
+        std::vector<uint8_t> stream;
+        stream.reserve(size + size / 8 + 16);
+        stream.resize(8);
+        kq_int32tobuf(reinterpret_cast<char*>(stream.data()), 0x6b713737);
+        kq_int32tobuf(reinterpret_cast<char*>(stream.data()) + 4, static_cast<int>(size));
+
+        GroupWriter writer(stream);
+        MatchFinder finder(bytes, length, window(bytes, size, factor));
+        int64_t tenth = 1;
+        int64_t position = 0;
+        while (position < length) {
+            const Match match = finder.find(position);
+            if (match.length >= 3) {
+                writer.match(match.length, match.distance);
+                for (int64_t p = position; p < position + match.length; ++p)
+                    finder.insert(p);
+                position += match.length;
+            } else {
+                writer.literal(bytes[position]);
+                finder.insert(position);
+                ++position;
+            }
+            if (tenth <= 10 && position * 10 >= tenth * length) {
+                while (tenth <= 10 && position * 10 >= tenth * length)
+                    ++tenth;
+                if (progress != nullptr)
+                    progress(static_cast<float>(position) / static_cast<float>(length), argument);
+            }
+        }
+        writer.endMarker();
+
+        if (!output->alloc(stream.size(), false))
+            return false;
+        std::memcpy(output->getPtr(), stream.data(), stream.size());
+        return true;
+    }
+
+    // Decodes the whole stream into `output`, sized to S zero bytes first. False for a stream
+    // that is not consumed exactly, a symbol that needs bytes past the input's end, a match
+    // that reaches before the first output byte, or symbols that would produce more than S
+    // bytes; the output then holds what was decoded so far. A match shorter than its
+    // distance repeats the bytes it produces, as overlapping LZ77 copies do.
+    virtual bool unpack(KQData* input, KQData* output)
+    {
+        if (input == nullptr || input->getSize() < 9)
+            return false;
+        const uint8_t* in = input->getPtr();
+        int magic = 0;
+        kq_buftoint32(reinterpret_cast<const char*>(in), &magic);
+        if (magic != 0x6b713737 || output == nullptr)
+            return false;
+        int decodedSize = 0;
+        kq_buftoint32(reinterpret_cast<const char*>(in) + 4, &decodedSize);
+        if (decodedSize < 0 || !output->alloc(static_cast<uint64_t>(decodedSize), false))
+            return false;
+
+        Decoder decoder{in + 8, in + input->getSize(), output->getPtr(), output->getPtr() + decodedSize};
+        return decoder.run();
+    }
+
+private:
+    struct Match
+    {
+        int64_t length = 0;
+        int64_t distance = 0;
+    };
+
+    // ⌊4095 · e^(−H·f/8)⌋ with H the Shannon entropy of the byte values in bits per byte.
+    static int64_t window(const uint8_t* bytes, uint64_t size, double factor)
+    {
+        if (factor <= 0 || size == 0)
+            return 4095;
+        uint64_t counts[256] = {};
+        for (uint64_t i = 0; i < size; ++i)
+            ++counts[bytes[i]];
+        double entropy = 0;
+        for (uint64_t count : counts) {
+            if (count == 0)
+                continue;
+            const double p = static_cast<double>(count) / static_cast<double>(size);
+            entropy -= p * std::log2(p);
+        }
+        const double shrunk = std::floor(4095.0 * std::exp(-entropy * factor / 8.0));
+        return shrunk < 0 ? 0 : static_cast<int64_t>(shrunk);
+    }
+
+    // Collects symbols into groups of eight behind their flag byte.
+    class GroupWriter
+    {
+    public:
+        explicit GroupWriter(std::vector<uint8_t>& stream) : out(stream) {}
+
+        void literal(uint8_t byte)
+        {
+            open();
+            out.push_back(byte);
+            close();
+        }
+
+        void match(int64_t length, int64_t distance)
+        {
+            open();
+            out[flagAt] |= static_cast<uint8_t>(0x80 >> symbols);
+            out.push_back(static_cast<uint8_t>(((distance >> 8) << 4) | (length - 2)));
+            out.push_back(static_cast<uint8_t>(distance & 0xFF));
+            close();
+        }
+
+        void endMarker()
+        {
+            open();
+            out[flagAt] |= static_cast<uint8_t>(0x80 >> symbols);
+            out.push_back(0);
+        }
+
+    private:
+        std::vector<uint8_t>& out;
+        size_t flagAt = 0;
+        int symbols = 8;
+
+        void open()
+        {
+            if (symbols < 8)
+                return;
+            flagAt = out.size();
+            out.push_back(0);
+            symbols = 0;
+        }
+
+        void close() { ++symbols; }
+    };
+
+    // Finds the same match as scanning every distance from the window's far end, but walks
+    // only the earlier positions that start with the same three bytes, oldest first, and
+    // stops once no nearer candidate can be longer. The per-position links live in a ring of
+    // 4096 entries, enough for the largest window; a bucket's oldest entry is unlinked when
+    // its ring slot is reused, so every link followed is current.
+    class MatchFinder
+    {
+    public:
+        MatchFinder(const uint8_t* bytes, int64_t length, int64_t window)
+            : data(bytes), size(length), reach(window), first(buckets, -1), last(buckets, -1), next(ring, -1)
+        {
+        }
+
+        Match find(int64_t position) const
+        {
+            Match best;
+            const int64_t left = size - position;
+            const int64_t window = reach < position ? reach : position;
+            if (left < 3 || window < 3)
+                return best;
+            const int64_t cap = left < 17 ? left : 17;
+            const int64_t lowest = position - window;
+            int64_t candidate = first[bucket(position)];
+            while (candidate >= 0 && candidate < lowest)
+                candidate = next[candidate & ringMask];
+            for (; candidate >= 0 && candidate < position; candidate = next[candidate & ringMask]) {
+                const int64_t distance = position - candidate;
+                if (distance <= best.length)
+                    break;
+                const int64_t limit = distance < cap ? distance : cap;
+                const int64_t length = common(data + candidate, data + position, limit);
+                if (length > best.length && length >= 3) {
+                    best.length = length;
+                    best.distance = distance;
+                    if (length == cap)
+                        break;
+                }
+            }
+            return best;
+        }
+
+        // Positions are inserted in increasing order, every one exactly once.
+        void insert(int64_t position)
+        {
+            if (size - position < 3)
+                return;
+            const int64_t stale = position - ring;
+            if (stale >= 0) {
+                const uint32_t staleBucket = bucket(stale);
+                if (first[staleBucket] == stale) {
+                    first[staleBucket] = next[stale & ringMask];
+                    if (first[staleBucket] < 0)
+                        last[staleBucket] = -1;
+                }
+            }
+            const uint32_t key = bucket(position);
+            const int32_t entry = static_cast<int32_t>(position);
+            next[position & ringMask] = -1;
+            if (last[key] >= 0)
+                next[last[key] & ringMask] = entry;
+            else
+                first[key] = entry;
+            last[key] = entry;
+        }
+
+    private:
+        static constexpr int64_t ring = 4096;
+        static constexpr int64_t ringMask = ring - 1;
+        static constexpr size_t buckets = 1 << 16;
+
+        const uint8_t* data;
+        int64_t size;
+        int64_t reach;
+        std::vector<int32_t> first;
+        std::vector<int32_t> last;
+        std::vector<int32_t> next;
+
+        uint32_t bucket(int64_t position) const
+        {
+            const uint32_t key = (uint32_t(data[position]) << 16) | (uint32_t(data[position + 1]) << 8)
+                                 | data[position + 2];
+            return (key * 2654435761u) >> 16;
+        }
+
+        static int64_t common(const uint8_t* a, const uint8_t* b, int64_t limit)
+        {
+            int64_t n = 0;
+            while (n < limit && a[n] == b[n])
+                ++n;
+            return n;
+        }
+    };
+
+    // One pass over the groups; `left` counts the input bytes not yet consumed.
+    struct Decoder
+    {
+        const uint8_t* in;
+        const uint8_t* inEnd;
+        uint8_t* out;
+        uint8_t* outEnd;
+
+        bool run()
+        {
+            uint8_t* const outStart = out;
+            uint8_t* highWater = out;
+            bool done = decode(outStart, highWater);
+            // Wide copies may have written ahead of the last symbol; those bytes stay zero.
+            if (highWater > out)
+                std::memset(out, 0, static_cast<size_t>(highWater - out));
+            return done;
+        }
+
+        bool decode(uint8_t* const outStart, uint8_t*& highWater)
+        {
+            while (in < inEnd) {
+                const uint8_t flags = *in++;
+                if (flags == 0) {
+                    if (inEnd - in < 8 || outEnd - out < 8)
+                        return false;
+                    std::memcpy(out, in, 8);
+                    in += 8;
+                    out += 8;
+                    continue;
+                }
+                for (int bit = 7; bit >= 0; --bit) {
+                    if (in >= inEnd)
+                        return false;
+                    if ((flags & (1u << bit)) == 0) {
+                        if (out >= outEnd)
+                            return false;
+                        *out++ = *in++;
+                        continue;
+                    }
+                    const uint8_t b1 = *in++;
+                    if (b1 == 0)
+                        break;
+                    if (in >= inEnd)
+                        return false;
+                    const uint8_t b2 = *in++;
+                    const size_t length = (b1 & 15u) + 2;
+                    const size_t distance = (size_t(b1 >> 4) << 8) | b2;
+                    if (distance == 0 || distance > size_t(out - outStart)
+                        || length > size_t(outEnd - out))
+                        return false;
+                    const uint8_t* from = out - distance;
+                    if (distance >= 16 && outEnd - out >= 17) {
+                        // Copies 17 bytes whatever the length: fixed-size moves beat a loop.
+                        std::memcpy(out, from, 16);
+                        out[16] = from[16];
+                        if (out + 17 > highWater)
+                            highWater = out + 17;
+                    } else {
+                        for (size_t i = 0; i < length; ++i)
+                            out[i] = from[i];
+                    }
+                    out += length;
+                }
+            }
+            return true;
+        }
+    };
+};

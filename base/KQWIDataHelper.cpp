@@ -1,0 +1,178 @@
+#include "base/KQWIDataHelper.h"
+
+#include "platform/foundation/SystemRoot.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include <pwd.h>
+#include <unistd.h>
+
+std::string KQWIDataHelper::lastErrorStr1;
+std::string KQWIDataHelper::lastErrorStr2;
+std::string KQWIDataHelper::currentUser;
+std::string KQWIDataHelper::currentHomeDir;
+
+// HOME, or the password database's home of the real user when HOME is unset, so that no
+// per-user path ever turns into a path of the system.
+static std::string homeFolder()
+{
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && *home != '\0')
+        return home;
+    const passwd* entry = getpwuid(getuid());
+    if (entry != nullptr && entry->pw_dir != nullptr)
+        return entry->pw_dir;
+    return {};
+}
+
+std::string KQWIDataHelper::wordWrap(std::string text, int width)
+{
+    // A width below 1 would never advance through the text.
+    if (width < 1)
+        return text;
+    const size_t step = static_cast<size_t>(width);
+    size_t p = 0;
+    while (p < text.size()) {
+        const std::string window = text.substr(p, step);
+        const size_t lineFeed = window.rfind('\n');
+        if (lineFeed != std::string::npos) {
+            p += lineFeed + 1;
+            continue;
+        }
+        const size_t blank = window.rfind(' ');
+        if (blank != std::string::npos && p + step < text.size()) {
+            text[p + blank] = '\n';
+            p += blank + 1;
+            continue;
+        }
+        p += step + 1;
+    }
+    return text;
+}
+
+void KQWIDataHelper::replaceAll(std::string& text, const std::string& from, const std::string& to)
+{
+    if (from.empty())
+        return;
+    // Searching again from the start would never end when the replacement holds `from`;
+    // such a replacement is made in one pass.
+    const bool restart = to.find(from) == std::string::npos;
+    size_t position = text.find(from);
+    while (position != std::string::npos) {
+        text.replace(position, from.size(), to);
+        // Nothing before the replaced place matched, so a new occurrence overlaps it: the
+        // search resumes there instead of at the start, with the same result.
+        const size_t resume = restart ? (position + 1 > from.size() ? position + 1 - from.size() : 0)
+                                      : position + to.size();
+        position = text.find(from, resume);
+    }
+}
+
+std::string KQWIDataHelper::extractURL(const std::string& text)
+{
+    size_t start = text.find("http://");
+    if (start == std::string::npos)
+        start = text.find("https://");
+    if (start == std::string::npos)
+        start = text.find("www.");
+    if (start == std::string::npos)
+        return {};
+    size_t end = text.find(".html");
+    if (end != std::string::npos) {
+        end += 5;
+    } else {
+        end = text.find(".htm");
+        if (end == std::string::npos)
+            return {};
+        end += 4;
+    }
+    const std::string link = end < start ? text.substr(start) : text.substr(start, end - start);
+    return std::string(start, ' ') + link;
+}
+
+bool KQWIDataHelper::lexicalOrder(const std::string& a, const std::string& b, bool ascending)
+{
+    const auto upper = [](char c) -> int8_t {
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+        return static_cast<int8_t>(c);
+    };
+    const size_t shorter = a.size() < b.size() ? a.size() : b.size();
+    for (size_t i = 0; i < shorter; ++i) {
+        const int8_t left = upper(a[i]);
+        const int8_t right = upper(b[i]);
+        if (left > right)
+            return ascending;
+        if (left < right)
+            return !ascending;
+    }
+    return ascending ? a.size() >= b.size() : a.size() <= b.size();
+}
+
+std::string KQWIDataHelper::seconds2TimeString(uint32_t seconds)
+{
+    const unsigned hours = seconds / 3600;
+    const unsigned minutes = seconds % 3600 / 60;
+    const unsigned rest = seconds % 60;
+    char text[32];
+    if (seconds >= 3600)
+        std::snprintf(text, sizeof(text), "%02u:%02u:%02u\n", hours, minutes, rest);
+    else
+        std::snprintf(text, sizeof(text), "%02u:%02u\n", minutes, rest);
+    return text;
+}
+
+bool KQWIDataHelper::is64BitWindows()
+{
+    return false;
+}
+
+int KQWIDataHelper::getSystemOS(bool)
+{
+    return 0;
+}
+
+std::string KQWIDataHelper::queryVSTPathFromRegistry()
+{
+    return {};
+}
+
+std::string KQWIDataHelper::getTempFolder()
+{
+    return systemRootPath("/tmp");
+}
+
+void KQWIDataHelper::deleteTempFiles()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(getTempFolder() + "/" + "Orvanta", ignored);
+}
+
+std::string KQWIDataHelper::getUserDataPath()
+{
+    return homeFolder() + "/Library/Application Support";
+}
+
+std::string KQWIDataHelper::getApplicationStatePath()
+{
+    return homeFolder() + "/Library/Saved Application State"
+           + "/com.orvanta.plugins.OVKitloom.savedState/";
+}
+
+std::string KQWIDataHelper::getDataCachePath()
+{
+    return getUserDataPath() + "/Orvanta Kitloom/";
+}
+
+std::string KQWIDataHelper::getImageCachePath()
+{
+    return getDataCachePath() + "/" + "ImageCache/";
+}
+
+std::string KQWIDataHelper::getUserXMLFilename()
+{
+    return getDataCachePath() + "ov.info";
+}

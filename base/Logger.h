@@ -1,0 +1,95 @@
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// The one file logger of a process, below Library/Logs/<prefix>/ of the user's home folder.
+// No lock: the fields are set up before other threads start; afterwards every line opens the
+// file for appending, writes once and closes it, so the log is complete at any moment.
+class Logger
+{
+public:
+    enum logStatus
+    {
+        LOG_INFO = 0,
+        LOG_ERROR = 1,
+    };
+
+    std::string prefix;
+    std::string appName;
+    std::string version;
+    std::string logPath;
+    bool enabled = false;
+
+    static Logger* getInstance()
+    {
+        static Logger instance;
+        return &instance;
+    }
+
+    Logger() : prefix("OV") {}
+
+    // Takes effect once appName, version and prefix are set and a home folder is known. A log
+    // folder that cannot be made leaves logging on with lines dropped; a file above 1 MiB is
+    // started afresh.
+    void createLogPath()
+    {
+        if (appName.empty() || version.empty() || prefix.empty())
+            return;
+        const std::string home = homeFolder();
+        if (home.empty())
+            return;
+        logPath = home + "/Library/Logs/" + prefix;
+        struct stat info{};
+        if (stat(logPath.c_str(), &info) != 0)
+            mkdir(logPath.c_str(), 0744);
+        logPath += "/" + appName + ".log";
+        if (stat(logPath.c_str(), &info) == 0 && info.st_size > 1048576)
+            std::remove(logPath.c_str());
+        enabled = true;
+    }
+
+    // One line "<version> <time> <INFO|ERROR> <text> " and a line feed; every failure is silent.
+    void log(logStatus level, const std::string& text)
+    {
+        if (!enabled)
+            return;
+        FILE* file = std::fopen(logPath.c_str(), "a");
+        if (file == nullptr)
+            return;
+        std::fprintf(file, "%s %s %s %s %s", version.c_str(), getTimeStamp().c_str(),
+                     level == LOG_INFO ? "INFO" : "ERROR", text.c_str(), "\n");
+        std::fclose(file);
+    }
+
+    // Local time as "%F %T".
+    std::string getTimeStamp()
+    {
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&now, &local);
+        char text[80];
+        const size_t length = std::strftime(text, sizeof(text), "%F %T", &local);
+        return std::string(text, length);
+    }
+
+private:
+    // HOME names the user's folder; the password database's entry of the real user stands in
+    // when it is unset.
+    static std::string homeFolder()
+    {
+        const char* home = std::getenv("HOME");
+        if (home != nullptr && *home != '\0')
+            return home;
+        const passwd* entry = getpwuid(getuid());
+        if (entry != nullptr && entry->pw_dir != nullptr)
+            return entry->pw_dir;
+        return {};
+    }
+};

@@ -1,0 +1,7 @@
+#include "catalogue/UserData.h"
+
+UserData& UserData::instance()
+{
+    static UserData record;
+    return record;
+}

@@ -1,0 +1,10 @@
+#include "catalogue/WebInstallerData.h"
+
+#include "base/KQWIDataHelper.h"
+
+WebInstallerData::WebInstallerData(VSTGUI::CFrame* editorFrame, void* parentView)
+    : parent(parentView)
+    , frame(editorFrame)
+    , destinationPlatform(KQWIDataHelper::getSystemOS(true))
+{
+}

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "catalogue/Bundle.h"
+#include "catalogue/DownloadLocation.h"
+#include "catalogue/FileInfoEntry.h"
+#include "catalogue/Format.h"
+#include "catalogue/Product.h"
+#include "catalogue/Vendor.h"
+#include "base/KQMutex.h"
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class KQWIInstallationHelperConnection;
+namespace VSTGUI {
+class CFrame;
+}
+
+// The one model and service object of the application: the catalogue, the download locations'
+// file lists, the state of the current sign-in, the download and import lists and the progress
+// value that workers write and the user interface reads. Only `progress` is guarded (by
+// `progressMutex`) and `cancelQuery` is atomic; every other member is written by one party at a
+// time, in the order of the pages.
+class WebInstallerData
+{
+public:
+    WebInstallerData(VSTGUI::CFrame* frame, void* parent);
+    WebInstallerData(const WebInstallerData&) = delete;
+    WebInstallerData& operator=(const WebInstallerData&) = delete;
+    virtual ~WebInstallerData() = default;
+
+    // Catalogue reply (WebInstallerDataParse.cpp). decodeHTMLSpecialChars replaces `replyText`
+    // by its decoded form; false, text unchanged, when no storage could be had. parse reads the
+    // decoded reply into the five lists: 0 complete, 4 incomplete or unreadable, 5 server error
+    // (messageLine1/2 set), 6 mandatory update (locations only), 7 optional update.
+    bool decodeHTMLSpecialChars();
+    int parse();
+
+    // File lists (WebInstallerDataFileList.cpp). readFileList turns one "fileinfo.json" text into
+    // a list; false when it is not JSON.
+    static bool readFileList(const char* text, size_t length, FileInfoMap& list);
+    void updateProductList();
+    void queryAvailablePackages();
+    // The text before the first ".", and within it before the first "_manual"; a name without a
+    // dot is returned whole.
+    static std::string getPackageBaseName(const std::string& name);
+
+    // Package formats and names (WebInstallerDataPackages.cpp).
+    static void addPackageFormat(Product& product, int id);
+    static void updatePlatformSupport(Product& product);
+    // The text between the first and the third dot; empty with fewer than three dots.
+    static std::string getPackageFormatKey(const std::string& packageName);
+    bool isValidConfiguration(Product product, Format format, int platform) const;
+    bool isVSTSelected() const;
+    std::string getLinkString(const Product& product, int formatIndex, int baseNameIndex, int platform) const;
+    bool validateAndExchangePackageName(std::string& name, int listIndex) const;
+
+    // User settings file (WebInstallerDataUserData.cpp).
+    bool importUserdata();
+    bool exportUserdata();
+    void userData2FilterByCheckboxes();
+
+    bool settingsValid = false;
+    bool importing = false;
+    bool metadataQueryRunning = false;
+    int savedInstallationType = 0;
+    void* parent = nullptr;
+    std::string messageLine1;
+    std::string messageLine2;
+    KQWIInstallationHelperConnection* helperConnection = nullptr;
+    VSTGUI::CFrame* frame = nullptr;
+    std::vector<Product> products;
+    std::vector<Bundle> bundles;
+    std::vector<Format> formats;
+    std::vector<Vendor> vendors;
+    std::vector<DownloadLocation> downloadLocations;
+    std::vector<std::string> downloadedFiles;
+    std::vector<std::string> downloadedLabels;
+    std::vector<std::string> downloadedPaths;
+    std::string importBundlePath;
+    std::vector<std::string> bundleFiles;
+    std::vector<std::string> packageFiles;
+    uint64_t firstPackageOffset = 0;
+    int packageCount = 0;
+    // The raw metadata reply or an imported bundle's text section; empty when none.
+    std::string replyText;
+    std::string latestVersion;
+    std::string latestBuild;
+    int latestOptional = 0;
+    std::atomic<bool> cancelQuery{false};
+    // One list per download location, list i for the location at position i.
+    std::vector<FileInfoMap> fileInfoMaps;
+    KQMutex progressMutex;
+    bool offline = false;
+    bool atLeastTwoLocations = false;
+    bool atLeastThreeLocations = false;
+    // 0 Download/Install, 1 Download/Export, 2 Import/Install.
+    int installationType = 0;
+    int destinationPlatform = 0;
+    int importedPlatform = 0;
+    bool sendCredentials = false;
+    // 0.0 to 1.0; only under progressMutex.
+    float progress = 0.0f;
+};

@@ -1,0 +1,400 @@
+#include "platform/foundation/URLSession.h"
+
+#include "platform/foundation/URLError.h"
+#include "platform/foundation/URLRequest.h"
+#include "platform/foundation/URLSessionDataDelegate.h"
+#include "platform/foundation/URLSessionDataTask.h"
+
+#include <curl/curl.h>
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include <strings.h>
+
+namespace {
+
+// curl reads at most this much per write callback; over TLS a piece is at most one record anyway.
+constexpr long receiveBufferSize = 256 * 1024;
+
+void initialiseCurlOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// The PEM text of the extra trust anchor, or empty when none is named. False when one is named
+// but cannot be read.
+bool readTrustAnchor(std::string& pem)
+{
+    pem.clear();
+    const char* path = std::getenv("OV_TRUST_ANCHOR");
+    if (path == nullptr || *path == '\0')
+        return true;
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return false;
+    pem.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    return !pem.empty();
+}
+
+// Adds the anchor's certificates to the store that already holds the system's anchors.
+CURLcode addTrustAnchor(CURL*, void* sslContext, void* userData)
+{
+    const std::string* pem = static_cast<const std::string*>(userData);
+    BIO* bio = BIO_new_mem_buf(pem->data(), static_cast<int>(pem->size()));
+    if (bio == nullptr)
+        return CURLE_OUT_OF_MEMORY;
+    X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslContext));
+    int certificates = 0;
+    while (X509* certificate = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr)) {
+        X509_STORE_add_cert(store, certificate);
+        X509_free(certificate);
+        ++certificates;
+    }
+    ERR_clear_error();
+    BIO_free(bio);
+    return certificates > 0 ? CURLE_OK : CURLE_SSL_CACERT_BADFILE;
+}
+
+URLError errorFor(CURLcode code, const char* detail)
+{
+    URLError error;
+    switch (code) {
+    case CURLE_OPERATION_TIMEDOUT:
+        error.code = URLErrorTimedOut;
+        break;
+    case CURLE_COULDNT_RESOLVE_HOST:
+        error.code = URLErrorCannotFindHost;
+        break;
+    case CURLE_COULDNT_CONNECT:
+        error.code = URLErrorCannotConnectToHost;
+        break;
+    case CURLE_PARTIAL_FILE:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+        error.code = URLErrorNetworkConnectionLost;
+        break;
+    case CURLE_PEER_FAILED_VERIFICATION:
+        error.code = URLErrorServerCertificateUntrusted;
+        break;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_CIPHER:
+        error.code = URLErrorSecureConnectionFailed;
+        break;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        error.code = URLErrorUnsupportedURL;
+        break;
+    case CURLE_URL_MALFORMAT:
+        error.code = URLErrorBadURL;
+        break;
+    case CURLE_TOO_MANY_REDIRECTS:
+        error.code = URLErrorHTTPTooManyRedirects;
+        break;
+    default:
+        error.code = URLErrorUnknown;
+        break;
+    }
+    error.description = curl_easy_strerror(code);
+    if (detail != nullptr && *detail != '\0')
+        error.description += std::string(": ") + detail;
+    return error;
+}
+
+// What a running task needs of its session.
+struct SessionQueue
+{
+    URLSessionDataDelegate* delegate = nullptr;
+    // Held around every delegate call: the session's serial queue.
+    std::mutex callbackMutex;
+};
+
+class CurlDataTask;
+
+} // namespace
+
+struct URLSession::Impl : SessionQueue
+{
+    std::mutex tasksMutex;
+    std::vector<std::shared_ptr<CurlDataTask>> tasks;
+    bool invalidated = false;
+
+    void endTasks(bool cancel);
+};
+
+namespace {
+
+class CurlDataTask final : public URLSessionDataTask
+{
+public:
+    CurlDataTask(SessionQueue* owner, const URLRequest& request, std::string trustAnchor, bool anchorReadable)
+        : session(owner), request(request), trustAnchor(std::move(trustAnchor)), anchorReadable(anchorReadable)
+    {
+    }
+
+    void resume() override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (started || session == nullptr)
+            return;
+        started = true;
+        thread = std::thread([this] { run(); });
+    }
+
+    void cancel() override
+    {
+        cancelled.store(true);
+        std::lock_guard<std::mutex> lock(mutex);
+        if (multi != nullptr)
+            curl_multi_wakeup(multi);
+    }
+
+    int64_t countOfBytesExpectedToReceive() const override { return expected.load(); }
+
+    // Called by the session only. Afterwards the task never runs and never calls the delegate.
+    void detach(bool cancelRunning)
+    {
+        if (cancelRunning)
+            cancel();
+        std::thread running;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            running = std::move(thread);
+            started = true;
+        }
+        if (running.joinable())
+            running.join();
+        std::lock_guard<std::mutex> lock(mutex);
+        session = nullptr;
+    }
+
+private:
+    SessionQueue* session;
+    const URLRequest request;
+    const std::string trustAnchor;
+    const bool anchorReadable;
+
+    std::mutex mutex; // guards thread, started, session, multi
+    std::thread thread;
+    bool started = false;
+    CURLM* multi = nullptr;
+
+    CURL* easy = nullptr; // the task's thread alone uses it
+    std::atomic<bool> cancelled{false};
+    std::atomic<int64_t> expected{URLSessionTransferSizeUnknown};
+    bool delegateFailed = false;
+
+    static size_t onData(char* bytes, size_t size, size_t count, void* userData)
+    {
+        CurlDataTask* task = static_cast<CurlDataTask*>(userData);
+        const size_t length = size * count;
+        if (task->cancelled.load())
+            return CURL_WRITEFUNC_ERROR;
+        curl_off_t announced = -1;
+        if (curl_easy_getinfo(task->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK)
+            task->expected.store(announced >= 0 ? announced : URLSessionTransferSizeUnknown);
+        if (length == 0)
+            return 0;
+        try {
+            std::lock_guard<std::mutex> lock(task->session->callbackMutex);
+            task->session->delegate->didReceiveData(*task, reinterpret_cast<const uint8_t*>(bytes), length);
+        } catch (...) {
+            task->delegateFailed = true;
+            return CURL_WRITEFUNC_ERROR;
+        }
+        return length;
+    }
+
+    void complete(const URLError* error)
+    {
+        try {
+            std::lock_guard<std::mutex> lock(session->callbackMutex);
+            session->delegate->didCompleteWithError(*this, error);
+        } catch (...) {
+            // The delegate's failure has nowhere to go: this is the task's last word.
+        }
+    }
+
+    void completeWith(int code, const std::string& description)
+    {
+        URLError error;
+        error.code = code;
+        error.description = description;
+        complete(&error);
+    }
+
+    void run()
+    {
+        if (!anchorReadable) {
+            completeWith(URLErrorSecureConnectionFailed, "the trust anchor file named by OV_TRUST_ANCHOR cannot be read");
+            return;
+        }
+        easy = curl_easy_init();
+        CURLM* handle = curl_multi_init();
+        curl_slist* headers = nullptr;
+        char detail[CURL_ERROR_SIZE] = {};
+        CURLcode result = handle != nullptr && easy != nullptr ? configure(headers, detail) : CURLE_OUT_OF_MEMORY;
+        bool stoppedByCancel = false;
+        if (result == CURLE_OK) {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                multi = handle;
+            }
+            result = transfer(handle, stoppedByCancel);
+            std::lock_guard<std::mutex> lock(mutex);
+            multi = nullptr;
+        }
+        if (handle != nullptr && easy != nullptr)
+            curl_multi_remove_handle(handle, easy);
+        if (handle != nullptr)
+            curl_multi_cleanup(handle);
+        if (easy != nullptr)
+            curl_easy_cleanup(easy);
+        easy = nullptr;
+        curl_slist_free_all(headers);
+
+        if (stoppedByCancel || (result != CURLE_OK && cancelled.load() && !delegateFailed)) {
+            completeWith(URLErrorCancelled, "cancelled");
+            return;
+        }
+        if (delegateFailed) {
+            completeWith(URLErrorUnknown, "the delegate failed to take the data");
+            return;
+        }
+        if (result != CURLE_OK) {
+            const URLError error = errorFor(result, detail);
+            complete(&error);
+            return;
+        }
+        complete(nullptr);
+    }
+
+    CURLcode transfer(CURLM* handle, bool& stoppedByCancel)
+    {
+        if (curl_multi_add_handle(handle, easy) != CURLM_OK)
+            return CURLE_OUT_OF_MEMORY;
+        for (;;) {
+            if (cancelled.load()) {
+                stoppedByCancel = true;
+                return CURLE_ABORTED_BY_CALLBACK;
+            }
+            int running = 0;
+            if (curl_multi_perform(handle, &running) != CURLM_OK)
+                return CURLE_OUT_OF_MEMORY;
+            if (running == 0)
+                break;
+            if (curl_multi_poll(handle, nullptr, 0, 1000, nullptr) != CURLM_OK)
+                return CURLE_OUT_OF_MEMORY;
+        }
+        int queued = 0;
+        while (CURLMsg* message = curl_multi_info_read(handle, &queued)) {
+            if (message->msg == CURLMSG_DONE && message->easy_handle == easy)
+                return message->data.result;
+        }
+        return CURLE_GOT_NOTHING;
+    }
+
+    CURLcode configure(curl_slist*& headers, char* detail)
+    {
+        const long seconds = std::max(1L, static_cast<long>(std::ceil(request.timeoutInterval)));
+        curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, detail);
+        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "https");
+        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 16L);
+        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+        if (!trustAnchor.empty()) {
+            curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, addTrustAnchor);
+            curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, &trustAnchor);
+        }
+        // "No progress for the interval" as the URL system measures it: the connection (TLS
+        // included) within the interval, then never a whole interval without a byte.
+        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, seconds);
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, seconds);
+        curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, receiveBufferSize);
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onData);
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+
+        for (const auto& field : request.headerFields) {
+            if (strcasecmp(field.first.c_str(), "Content-Length") == 0)
+                continue;
+            // "Name;" is curl's way of sending a header with an empty value.
+            const std::string line = field.second.empty() ? field.first + ";" : field.first + ": " + field.second;
+            headers = curl_slist_append(headers, line.c_str());
+        }
+        headers = curl_slist_append(headers, "Expect:");
+        if (headers == nullptr)
+            return CURLE_OUT_OF_MEMORY;
+        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+
+        if (!request.httpBody.empty()) {
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.httpBody.size()));
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.httpBody.data());
+        }
+        if (request.httpMethod != "GET" || !request.httpBody.empty())
+            curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.httpMethod.c_str());
+        return curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
+    }
+};
+
+} // namespace
+
+void URLSession::Impl::endTasks(bool cancel)
+{
+    std::vector<std::shared_ptr<CurlDataTask>> ending;
+    {
+        std::lock_guard<std::mutex> lock(tasksMutex);
+        invalidated = true;
+        ending.swap(tasks);
+    }
+    for (const auto& task : ending)
+        task->detach(cancel);
+}
+
+URLSession::URLSession(URLSessionDataDelegate* delegate) : impl(std::make_unique<Impl>())
+{
+    initialiseCurlOnce();
+    impl->delegate = delegate;
+}
+
+URLSession::~URLSession()
+{
+    impl->endTasks(true);
+}
+
+std::shared_ptr<URLSessionDataTask> URLSession::dataTaskWithRequest(const URLRequest& request)
+{
+    std::string anchor;
+    const bool anchorReadable = readTrustAnchor(anchor);
+    std::lock_guard<std::mutex> lock(impl->tasksMutex);
+    if (impl->invalidated)
+        return nullptr;
+    auto task = std::make_shared<CurlDataTask>(impl.get(), request, std::move(anchor), anchorReadable);
+    impl->tasks.push_back(task);
+    return task;
+}
+
+void URLSession::finishTasksAndInvalidate()
+{
+    impl->endTasks(false);
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <memory>
+
+class URLSessionDataDelegate;
+class URLSessionDataTask;
+struct URLRequest;
+
+// A URL session with the default configuration, on libcurl. Every resumed task runs on a private
+// thread of its own; the delegate's callbacks are serialised, so the session behaves like one
+// with its own serial delegate queue. Only "https" is spoken, redirects included; certificates
+// and host names are always verified against the system's trust anchors plus, when the
+// environment variable OV_TRUST_ANCHOR names a PEM file, the certificates in that file (read
+// when a task is made; a file that cannot be read fails the task).
+class URLSession
+{
+public:
+    // The delegate is not owned and must outlive the session.
+    explicit URLSession(URLSessionDataDelegate* delegate);
+    // Cancels what still runs and waits for it, as invalidateAndCancel followed by a wait.
+    ~URLSession();
+    URLSession(const URLSession&) = delete;
+    URLSession& operator=(const URLSession&) = delete;
+
+    // Null once the session is invalidated.
+    std::shared_ptr<URLSessionDataTask> dataTaskWithRequest(const URLRequest& request);
+
+    // Lets the running tasks finish and returns when no callback can come any more; tasks not
+    // yet resumed never run. The session makes no tasks afterwards.
+    void finishTasksAndInvalidate();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl;
+};

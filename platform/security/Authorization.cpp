@@ -1,0 +1,413 @@
+#include "platform/security/Authorization.h"
+
+#include "platform/foundation/SystemRoot.h"
+#include "platform/security/BundleCommands.h"
+#include "platform/security/ProcessIdentity.h"
+
+#include <polkit/polkit.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+#include <vector>
+
+#include <spawn.h>
+#include <sys/random.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+struct AuthorizationOpaqueRef
+{
+    AuthorizationExternalForm form{};
+    // Made from another process's external form: checks ask about `caller`, not this process.
+    bool external = false;
+    AuthorizationCaller caller;
+};
+
+static const char formMagic[4] = {'O', 'V', 'A', '1'};
+
+static void putBigEndian(char* out, uint64_t value, int bytes)
+{
+    for (int i = bytes - 1; i >= 0; --i) {
+        out[i] = static_cast<char>(value & 0xff);
+        value >>= 8;
+    }
+}
+
+static uint64_t getBigEndian(const char* in, int bytes)
+{
+    uint64_t value = 0;
+    for (int i = 0; i < bytes; ++i)
+        value = (value << 8) | static_cast<uint8_t>(in[i]);
+    return value;
+}
+
+// Right names become file names in the actions folder: letters, digits, '.', '-' and '_' only.
+static bool isValidRightName(const char* name)
+{
+    if (name == nullptr || name[0] == '\0' || name[0] == '.')
+        return false;
+    const size_t length = std::strlen(name);
+    if (length > 200)
+        return false;
+    for (size_t i = 0; i < length; ++i) {
+        const char c = name[i];
+        const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+                             || c == '.' || c == '-' || c == '_';
+        if (!allowed)
+            return false;
+    }
+    return true;
+}
+
+static std::string rightPath(const char* name)
+{
+    return systemRootPath("/usr/share/polkit-1/actions/") + name + ".policy";
+}
+
+struct RuleMapping
+{
+    const char* rule;
+    const char* polkitResult;
+};
+
+static const RuleMapping ruleMappings[] = {
+    {kAuthorizationRuleAuthenticateAsAdmin, "auth_admin"},
+    {"authenticate-session-owner", "auth_self"},
+    {"allow", "yes"},
+    {"deny", "no"},
+};
+
+static std::string polkitResultForRule(const std::string& rule)
+{
+    for (const RuleMapping& mapping : ruleMappings) {
+        if (rule == mapping.rule)
+            return mapping.polkitResult;
+    }
+    return {};
+}
+
+static std::string ruleForPolkitResult(const std::string& result)
+{
+    for (const RuleMapping& mapping : ruleMappings) {
+        if (result == mapping.polkitResult)
+            return mapping.rule;
+    }
+    return {};
+}
+
+static std::string escapeXML(const std::string& text)
+{
+    std::string result;
+    for (const char c : text) {
+        switch (c) {
+        case '&': result += "&amp;"; break;
+        case '<': result += "&lt;"; break;
+        case '>': result += "&gt;"; break;
+        case '"': result += "&quot;"; break;
+        default: result += c;
+        }
+    }
+    return result;
+}
+
+static std::string unescapeXML(std::string text)
+{
+    const std::pair<const char*, const char*> entities[] = {
+        {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&amp;", "&"}};
+    for (const auto& [entity, character] : entities) {
+        for (size_t at = text.find(entity); at != std::string::npos;
+             at = text.find(entity, at + 1))
+            text.replace(at, std::strlen(entity), character);
+    }
+    return text;
+}
+
+static std::string elementText(const std::string& document, const std::string& element)
+{
+    const std::string open = "<" + element + ">";
+    const std::string close = "</" + element + ">";
+    const size_t start = document.find(open);
+    if (start == std::string::npos)
+        return {};
+    const size_t end = document.find(close, start + open.size());
+    if (end == std::string::npos)
+        return {};
+    return unescapeXML(document.substr(start + open.size(), end - start - open.size()));
+}
+
+// Runs a program with an argument vector and waits; its exit status, or -1 when it could not
+// be started or did not exit normally.
+static int runAndWait(const std::vector<std::string>& arguments)
+{
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    if (posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        return -1;
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR)
+            return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// pkexec's own exit codes: 126 the user dismissed or was refused, 127 no authorization possible.
+static OSStatus statusForPkexecExit(int exitCode)
+{
+    if (exitCode == 0)
+        return errAuthorizationSuccess;
+    if (exitCode == 126)
+        return errAuthorizationCanceled;
+    if (exitCode == 127)
+        return errAuthorizationDenied;
+    return errAuthorizationToolExecuteFailure;
+}
+
+OSStatus AuthorizationCreate(const AuthorizationRights*, const AuthorizationEnvironment*,
+                             AuthorizationFlags, AuthorizationRef* authorization)
+{
+    if (authorization == nullptr)
+        return errAuthorizationInvalidPointer;
+    uint64_t startTime = 0;
+    if (!processStartTime(getpid(), startTime))
+        return errAuthorizationInternal;
+    auto* reference = new AuthorizationOpaqueRef;
+    char* form = reference->form.bytes;
+    std::memcpy(form, formMagic, 4);
+    putBigEndian(form + 4, static_cast<uint32_t>(getpid()), 4);
+    putBigEndian(form + 8, startTime, 8);
+    putBigEndian(form + 16, getuid(), 4);
+    if (getrandom(form + 20, 12, 0) != 12) {
+        delete reference;
+        return errAuthorizationInternal;
+    }
+    reference->caller.pid = getpid();
+    reference->caller.uid = getuid();
+    reference->caller.startTime = startTime;
+    *authorization = reference;
+    return errAuthorizationSuccess;
+}
+
+OSStatus AuthorizationFree(AuthorizationRef authorization, AuthorizationFlags)
+{
+    if (authorization == nullptr)
+        return errAuthorizationInvalidRef;
+    delete authorization;
+    return errAuthorizationSuccess;
+}
+
+OSStatus AuthorizationMakeExternalForm(AuthorizationRef authorization,
+                                       AuthorizationExternalForm* externalForm)
+{
+    if (authorization == nullptr)
+        return errAuthorizationInvalidRef;
+    if (externalForm == nullptr)
+        return errAuthorizationInvalidPointer;
+    if (authorization->external)
+        return errAuthorizationExternalizeNotAllowed;
+    *externalForm = authorization->form;
+    return errAuthorizationSuccess;
+}
+
+OSStatus AuthorizationCreateFromExternalForm(const AuthorizationExternalForm* externalForm,
+                                             const AuthorizationCaller& caller,
+                                             AuthorizationRef* authorization)
+{
+    if (externalForm == nullptr || authorization == nullptr)
+        return errAuthorizationInvalidPointer;
+    const char* form = externalForm->bytes;
+    if (std::memcmp(form, formMagic, 4) != 0)
+        return errAuthorizationInvalidRef;
+    const bool namesCaller = getBigEndian(form + 4, 4) == static_cast<uint32_t>(caller.pid)
+                             && getBigEndian(form + 8, 8) == caller.startTime
+                             && getBigEndian(form + 16, 4) == caller.uid;
+    if (!namesCaller || caller.busName.empty())
+        return errAuthorizationInvalidRef;
+    auto* reference = new AuthorizationOpaqueRef;
+    reference->form = *externalForm;
+    reference->external = true;
+    reference->caller = caller;
+    *authorization = reference;
+    return errAuthorizationSuccess;
+}
+
+static PolkitSubject* newSubject(const AuthorizationOpaqueRef& reference)
+{
+    if (reference.external)
+        return polkit_system_bus_name_new(reference.caller.busName.c_str());
+    return polkit_unix_process_new_for_owner(reference.caller.pid, reference.caller.startTime,
+                                             static_cast<gint>(reference.caller.uid));
+}
+
+static OSStatus checkOneRight(PolkitAuthority* authority, PolkitSubject* subject,
+                              const char* rightName, bool interactive)
+{
+    const PolkitCheckAuthorizationFlags flags = interactive
+        ? POLKIT_CHECK_AUTHORIZATION_FLAGS_ALLOW_USER_INTERACTION
+        : POLKIT_CHECK_AUTHORIZATION_FLAGS_NONE;
+    GError* error = nullptr;
+    PolkitAuthorizationResult* result = polkit_authority_check_authorization_sync(
+        authority, subject, rightName, nullptr, flags, nullptr, &error);
+    if (result == nullptr) {
+        // Unknown actions and an unreachable daemon both end here: refused.
+        const bool unknownRight = error != nullptr && error->domain == POLKIT_ERROR;
+        g_clear_error(&error);
+        return unknownRight ? errAuthorizationDenied : errAuthorizationInternal;
+    }
+    OSStatus status = errAuthorizationDenied;
+    if (polkit_authorization_result_get_is_authorized(result))
+        status = errAuthorizationSuccess;
+    else if (polkit_authorization_result_get_dismissed(result))
+        status = errAuthorizationCanceled;
+    else if (polkit_authorization_result_get_is_challenge(result))
+        status = errAuthorizationInteractionNotAllowed;
+    g_object_unref(result);
+    return status;
+}
+
+OSStatus AuthorizationCopyRights(AuthorizationRef authorization, const AuthorizationRights* rights,
+                                 const AuthorizationEnvironment*, AuthorizationFlags flags,
+                                 AuthorizationRights** authorizedRights)
+{
+    if (authorization == nullptr)
+        return errAuthorizationInvalidRef;
+    if (rights == nullptr || (rights->count > 0 && rights->items == nullptr))
+        return errAuthorizationInvalidSet;
+    if (authorizedRights != nullptr)
+        return errAuthorizationInvalidPointer;
+    for (uint32_t i = 0; i < rights->count; ++i) {
+        if (!isValidRightName(rights->items[i].name))
+            return errAuthorizationInvalidTag;
+    }
+    GError* error = nullptr;
+    PolkitAuthority* authority = polkit_authority_get_sync(nullptr, &error);
+    if (authority == nullptr) {
+        g_clear_error(&error);
+        return errAuthorizationInternal;
+    }
+    const bool interactive = (flags & kAuthorizationFlagInteractionAllowed) != 0
+                             && (!authorization->external || authorization->caller.interactive);
+    PolkitSubject* subject = newSubject(*authorization);
+    OSStatus status = errAuthorizationSuccess;
+    for (uint32_t i = 0; i < rights->count && status == errAuthorizationSuccess; ++i)
+        status = checkOneRight(authority, subject, rights->items[i].name, interactive);
+    g_object_unref(subject);
+    g_object_unref(authority);
+    return status;
+}
+
+OSStatus AuthorizationRightGet(const char* rightName, AuthorizationRightDefinition* definition)
+{
+    if (!isValidRightName(rightName))
+        return errSecParam;
+    std::ifstream file(rightPath(rightName));
+    if (!file)
+        return errAuthorizationDenied;
+    const std::string document((std::istreambuf_iterator<char>(file)),
+                               std::istreambuf_iterator<char>());
+    if (definition != nullptr) {
+        definition->rule = ruleForPolkitResult(elementText(document, "allow_active"));
+        definition->description = elementText(document, "message");
+    }
+    return errAuthorizationSuccess;
+}
+
+static OSStatus writeRightFile(const char* rightName, const std::string& polkitResult,
+                               const std::string& description)
+{
+    const std::string path = rightPath(rightName);
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
+    const std::string text = escapeXML(description);
+    const std::string temporary = path + ".new";
+    {
+        std::ofstream file(temporary, std::ios::trunc);
+        if (!file)
+            return errAuthorizationDenied;
+        file << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                "<!DOCTYPE policyconfig PUBLIC \"-//freedesktop//DTD PolicyKit Policy Configuration 1.0//EN\"\n"
+                " \"http://www.freedesktop.org/standards/PolicyKit/1/policyconfig.dtd\">\n"
+                "<policyconfig>\n"
+                "  <action id=\"" << rightName << "\">\n"
+                "    <description>" << text << "</description>\n"
+                "    <message>" << text << "</message>\n"
+                "    <defaults>\n"
+                "      <allow_any>" << polkitResult << "</allow_any>\n"
+                "      <allow_inactive>" << polkitResult << "</allow_inactive>\n"
+                "      <allow_active>" << polkitResult << "</allow_active>\n"
+                "    </defaults>\n"
+                "  </action>\n"
+                "</policyconfig>\n";
+        if (!file.flush())
+            return errAuthorizationDenied;
+    }
+    std::filesystem::permissions(temporary, std::filesystem::perms(0644), ignored);
+    std::filesystem::rename(temporary, path, ignored);
+    if (ignored) {
+        std::filesystem::remove(temporary, ignored);
+        return errAuthorizationDenied;
+    }
+    return errAuthorizationSuccess;
+}
+
+OSStatus AuthorizationRightSet(AuthorizationRef authorization, const char* rightName,
+                               const char* rule, const char* description, const void* bundle,
+                               const char*)
+{
+    if (authorization == nullptr)
+        return errAuthorizationInvalidRef;
+    if (!isValidRightName(rightName) || rule == nullptr || bundle != nullptr)
+        return errSecParam;
+    const std::string polkitResult = polkitResultForRule(rule);
+    if (polkitResult.empty())
+        return errSecParam;
+    const std::string text = description != nullptr ? description : "";
+    if (geteuid() == 0)
+        return writeRightFile(rightName, polkitResult, text);
+    const std::string tool = bundleCommandPath("security");
+    if (tool.empty() || access(tool.c_str(), X_OK) != 0)
+        return errAuthorizationToolEnvironmentError;
+    const int exitCode =
+        runAndWait({"/usr/bin/pkexec", tool, "authorizationdb", "write", rightName, rule, text});
+    return statusForPkexecExit(exitCode);
+}
+
+OSStatus AuthorizationRightRemove(AuthorizationRef authorization, const char* rightName)
+{
+    if (authorization == nullptr)
+        return errAuthorizationInvalidRef;
+    if (!isValidRightName(rightName))
+        return errSecParam;
+    std::error_code error;
+    if (!std::filesystem::remove(rightPath(rightName), error))
+        return errAuthorizationDenied;
+    return errAuthorizationSuccess;
+}
+
+OSStatus AuthorizationExecuteWithPrivileges(AuthorizationRef authorization, const char* pathToTool,
+                                            AuthorizationFlags, char* const* arguments,
+                                            FILE** communicationsPipe)
+{
+    if (authorization == nullptr)
+        return errAuthorizationInvalidRef;
+    if (pathToTool == nullptr || pathToTool[0] != '/' || communicationsPipe != nullptr)
+        return errAuthorizationInvalidPointer;
+    std::vector<std::string> command;
+    if (geteuid() != 0)
+        command.emplace_back("/usr/bin/pkexec");
+    command.emplace_back(pathToTool);
+    for (char* const* argument = arguments; argument != nullptr && *argument != nullptr; ++argument)
+        command.emplace_back(*argument);
+    const int exitCode = runAndWait(command);
+    if (exitCode < 0)
+        return errAuthorizationToolExecuteFailure;
+    return geteuid() != 0 ? statusForPkexecExit(exitCode) : errAuthorizationSuccess;
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "platform/xpc/XPCTypes.h"
+
+#include <string>
+#include <vector>
+
+// A client requirement in the form
+//   identifier "com.example.app" and (sha256 "<hex>" or sha256 "<hex>")
+// (parentheses optional with one digest). The digests name the executables allowed to connect;
+// the identifier is the bundle identifier of the application they belong to.
+class XPCCodeRequirement
+{
+public:
+    // False, and the requirement admits nobody, when the text is not of that form.
+    bool parse(const std::string& text);
+
+    bool isValid() const { return !bundleIdentifier.empty() && !digests.empty(); }
+    const std::string& identifier() const { return bundleIdentifier; }
+    const std::vector<std::string>& allowedDigests() const { return digests; }
+
+    // True when the caller's executable digest is one of the allowed ones.
+    bool isSatisfiedBy(const XPCCaller& caller) const;
+    bool admitsDigest(const std::string& digest) const;
+
+private:
+    std::string bundleIdentifier;
+    std::vector<std::string> digests;
+};

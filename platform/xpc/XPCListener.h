@@ -1,0 +1,58 @@
+#pragma once
+
+#include "platform/xpc/XPCInterface.h"
+#include "platform/xpc/XPCReply.h"
+#include "platform/xpc/XPCTypes.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class XPCListener;
+
+// What a listener asks of the service. Both calls come on worker threads, several at a time.
+class XPCListenerDelegate
+{
+public:
+    virtual ~XPCListenerDelegate() = default;
+
+    // Once per client connection, before any of its calls is served; the client's process is
+    // pinned meanwhile (its id is checked against its start time before and after), so a
+    // reused process id cannot slip a different program through. False refuses the client.
+    virtual bool shouldAcceptNewConnection(XPCListener& listener, const XPCCaller& caller) = 0;
+
+    // A call of the exported interface from an accepted client; `arguments` match the method's
+    // letters. Answer through `reply` exactly once.
+    virtual void handleCall(const XPCCaller& caller, const std::string& method,
+                            const std::vector<XPCValue>& arguments, XPCReply reply) = 0;
+};
+
+// The service side of the connection: owns the Mach service's name on the system bus and
+// serves the exported interface there (GDBus). Only accepted clients reach the delegate; the
+// caller is always identified from the bus, never from what it sends.
+class XPCListener
+{
+public:
+    explicit XPCListener(std::string machServiceName);
+    ~XPCListener();
+    XPCListener(const XPCListener&) = delete;
+    XPCListener& operator=(const XPCListener&) = delete;
+
+    const std::string& serviceName() const;
+    // Not owned; set before resume.
+    void setDelegate(XPCListenerDelegate* delegate);
+    void setExportedInterface(const XPCInterface& exportedInterface);
+
+    // Connects to the system bus, exports the interface and takes the name; false (logged to
+    // standard error) when the bus cannot be reached or the name cannot be owned.
+    bool resume();
+    // Serves calls on the calling thread until stop().
+    void run();
+    void stop();
+
+    // Private state; defined in the .cpp only.
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl;
+};

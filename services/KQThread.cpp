@@ -1,0 +1,19 @@
+#include "services/KQThread.h"
+
+KQThread::KQThread(Routine routine, void* arg)
+{
+    if (pthread_create(&handle, nullptr, routine, arg) == 0)
+        pthread_detach(handle);
+}
+
+KQThread::~KQThread() = default;
+
+pthread_t KQThread::getHandle()
+{
+    return handle;
+}
+
+int KQThread::terminate()
+{
+    return 0;
+}

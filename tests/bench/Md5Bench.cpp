@@ -1,0 +1,102 @@
+// MD5 of KQCrypto against OpenSSL's EVP MD5 on the same 256 MiB buffer, in one run; prints
+// the throughput ratio (ours / OpenSSL's).
+
+#include "base/KQCrypto.h"
+
+#include <benchmark/benchmark.h>
+#include <openssl/evp.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+const size_t bufferSize = size_t(256) << 20;
+
+const std::vector<uint8_t>& buffer()
+{
+    static const std::vector<uint8_t> bytes = [] {
+        std::vector<uint8_t> data(bufferSize);
+        uint32_t x = 2463534242u;
+        for (uint8_t& b : data) {
+            x ^= x << 13;
+            x ^= x >> 17;
+            x ^= x << 5;
+            b = static_cast<uint8_t>(x);
+        }
+        return data;
+    }();
+    return bytes;
+}
+
+void kqMd5(benchmark::State& state)
+{
+    const std::vector<uint8_t>& data = buffer();
+    KQCrypto::md5Context context{};
+    for (auto _ : state) {
+        KQCrypto::md5(data.data(), data.size(), &context);
+        benchmark::DoNotOptimize(context.digest);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
+}
+
+void opensslMd5(benchmark::State& state)
+{
+    const std::vector<uint8_t>& data = buffer();
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    for (auto _ : state) {
+        EVP_Digest(data.data(), data.size(), digest, &length, EVP_md5(), nullptr);
+        benchmark::DoNotOptimize(digest);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
+}
+
+// Keeps the bytes-per-second of each benchmark besides the usual console output.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    std::map<std::string, double> throughput;
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            const auto found = run.counters.find("bytes_per_second");
+            if (found != run.counters.end())
+                throughput[run.benchmark_name()] = found->second;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+} // namespace
+
+BENCHMARK(kqMd5)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(opensslMd5)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    // Same digest first: a fast wrong answer measures nothing.
+    KQCrypto::md5Context context{};
+    KQCrypto::md5(buffer().data(), buffer().size(), &context);
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(buffer().data(), buffer().size(), digest, &length, EVP_md5(), nullptr);
+    if (length != 16 || std::memcmp(digest, context.digest, 16) != 0) {
+        std::fprintf(stderr, "md5_bench: the digests differ\n");
+        return 1;
+    }
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double ours = reporter.throughput["kqMd5/min_time:2.000"];
+    const double reference = reporter.throughput["opensslMd5/min_time:2.000"];
+    if (ours <= 0 || reference <= 0)
+        return 0;
+    std::printf("MD5 throughput: KQCrypto %.0f MiB/s, OpenSSL %.0f MiB/s, ratio %.3f\n",
+                ours / (1 << 20), reference / (1 << 20), ours / reference);
+    return 0;
+}

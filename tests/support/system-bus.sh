@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# Runs one command with a private system bus and a real polkitd, then stops both.
+#
+#   system-bus.sh COMMAND [ARGS...]
+#
+# Everything happens in a private mount namespace: a sandbox folder is bind-mounted over
+# /usr/share/polkit-1/actions (polkitd reads its actions only there) and over /run/dbus (setuid
+# programs such as pkexec ignore DBUS_SYSTEM_BUS_ADDRESS and use the fixed socket), so the
+# machine's own rights and bus are never touched. The command sees:
+#   OV_SYSTEM_ROOT           the sandbox root; the bus's service and policy folders lie inside it
+#   DBUS_SYSTEM_BUS_ADDRESS  the private bus
+#   OV_TEST_USER             an ordinary user for the refused cases (created when missing)
+# Needs root; exits 77 (skipped) otherwise. Listing gtest cases needs no services.
+set -euo pipefail
+
+for arg in "$@"; do
+  if [ "$arg" = "--gtest_list_tests" ]; then
+    exec "$@"
+  fi
+done
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "system-bus: needs root (bus activation as root, polkitd, private mounts); skipped" >&2
+  exit 77
+fi
+
+if [ -z "${OV_BUS_NAMESPACE:-}" ]; then
+  export OV_BUS_NAMESPACE=1
+  exec unshare --mount --propagation private -- "$0" "$@"
+fi
+
+testUser=kqhelpertest
+if ! id "$testUser" >/dev/null 2>&1; then
+  useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$testUser" \
+    2>/dev/null || id "$testUser" >/dev/null
+fi
+
+sandbox=$(mktemp -d /tmp/kqbus-XXXXXX)
+chmod 755 "$sandbox"
+busPid=
+polkitPid=
+
+stopServices() {
+  # The helper started by bus activation runs until the bus goes; end it with its bus.
+  if [ -n "$busPid" ]; then
+    for pid in $(pgrep -P "$busPid" 2>/dev/null || true); do kill "$pid" 2>/dev/null || true; done
+  fi
+  [ -n "$polkitPid" ] && kill "$polkitPid" 2>/dev/null || true
+  [ -n "$busPid" ] && kill "$busPid" 2>/dev/null || true
+  [ -n "$polkitPid" ] && wait "$polkitPid" 2>/dev/null || true
+  [ -n "$busPid" ] && wait "$busPid" 2>/dev/null || true
+  umount /usr/share/polkit-1/actions 2>/dev/null || true
+  umount /run/dbus 2>/dev/null || true
+  rm -rf "$sandbox"
+}
+trap stopServices EXIT
+trap 'exit 130' INT TERM
+
+mkdir -p "$sandbox/run/dbus" "$sandbox/usr/share/dbus-1/system-services" \
+  "$sandbox/usr/share/dbus-1/system.d" "$sandbox/usr/share/polkit-1/actions"
+chmod -R 755 "$sandbox/run" "$sandbox/usr"
+# polkitd's own actions (pkexec's among them) stay available inside the sandbox.
+cp /usr/share/polkit-1/actions/*.policy "$sandbox/usr/share/polkit-1/actions/" 2>/dev/null || true
+
+cat >"$sandbox/bus.conf" <<EOF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>system</type>
+  <listen>unix:path=$sandbox/run/dbus/system_bus_socket</listen>
+  <auth>EXTERNAL</auth>
+  <servicedir>$sandbox/usr/share/dbus-1/system-services</servicedir>
+  <policy context="default">
+    <allow user="*"/>
+    <deny own="*"/>
+    <deny send_type="method_call"/>
+    <allow send_type="signal"/>
+    <allow send_requested_reply="true" send_type="method_return"/>
+    <allow send_requested_reply="true" send_type="error"/>
+    <allow receive_type="method_call"/>
+    <allow receive_type="method_return"/>
+    <allow receive_type="error"/>
+    <allow receive_type="signal"/>
+    <allow send_destination="org.freedesktop.DBus" send_interface="org.freedesktop.DBus"/>
+    <allow send_destination="org.freedesktop.DBus" send_interface="org.freedesktop.DBus.Introspectable"/>
+    <allow send_destination="org.freedesktop.DBus" send_interface="org.freedesktop.DBus.Properties"/>
+    <allow send_destination="org.freedesktop.PolicyKit1"/>
+  </policy>
+  <!-- polkitd changes to its own user after start. -->
+  <policy user="polkitd">
+    <allow own="org.freedesktop.PolicyKit1"/>
+    <allow send_interface="org.freedesktop.PolicyKit1.AuthenticationAgent"/>
+  </policy>
+  <includedir>$sandbox/usr/share/dbus-1/system.d</includedir>
+</busconfig>
+EOF
+
+mkdir -p /run/dbus
+mount --bind "$sandbox/usr/share/polkit-1/actions" /usr/share/polkit-1/actions
+mount --bind "$sandbox/run/dbus" /run/dbus
+
+export OV_SYSTEM_ROOT=$sandbox
+export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$sandbox/run/dbus/system_bus_socket"
+export OV_TEST_USER=$testUser
+
+dbus-daemon --config-file="$sandbox/bus.conf" --nofork --nopidfile --nosyslog 2>"$sandbox/dbus.log" &
+busPid=$!
+for _ in $(seq 100); do
+  [ -S "$sandbox/run/dbus/system_bus_socket" ] && break
+  sleep 0.05
+done
+[ -S "$sandbox/run/dbus/system_bus_socket" ] || { echo "system-bus: dbus-daemon did not start" >&2; exit 1; }
+
+/usr/lib/polkit-1/polkitd --no-debug >"$sandbox/polkitd.log" 2>&1 &
+polkitPid=$!
+for _ in $(seq 200); do
+  if dbus-send --system --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+      org.freedesktop.DBus.NameHasOwner string:org.freedesktop.PolicyKit1 2>/dev/null | grep -q true; then
+    break
+  fi
+  sleep 0.05
+done
+if ! kill -0 "$polkitPid" 2>/dev/null; then
+  echo "system-bus: polkitd did not start:" >&2
+  cat "$sandbox/polkitd.log" >&2
+  exit 1
+fi
+
+status=0
+"$@" || status=$?
+exit "$status"

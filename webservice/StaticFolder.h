@@ -1,0 +1,10 @@
+#pragma once
+
+#include <string>
+
+struct WebReply;
+
+// Fills `reply` with the file at `relativePath` (decoded, '/'-separated) below `folder`, streamed
+// with its length. False when the path leaves the folder (through "..", or a link pointing
+// outside), or names no regular file.
+bool replyWithStaticFile(const std::string& folder, const std::string& relativePath, WebReply& reply);

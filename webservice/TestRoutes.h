@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+class WebService;
+
+// Endpoints that misbehave on purpose, for the transfer tests. Bodies they make up have byte i
+// equal to testPatternByte(i). Sizes come from the query ("size", default 1000, at most 1 GiB).
+//   GET /test/chunked?size=N[&breakAfter=M]  chunked, no length; with breakAfter, the connection
+//                                            is broken off after M bytes
+//   GET /test/broken?size=N                  announces N bytes, sends half of them, breaks off
+//   GET /test/slow?size=N&piece=P&delay=D    announces N bytes, sends P bytes every D ms
+//   GET /test/stall?size=N&after=M&seconds=S announces N bytes, sends M, then nothing for S s
+//                                            (default 60, or until the service stops), then
+//                                            breaks off
+//   GET /test/error?status=S                 an HTML error page with that status (default 404)
+//   *   /test/echo                           text/plain: the method, a blank-free line per header
+//                                            "name: value" with the name in lower case, an empty
+//                                            line, then the body as received
+void addTestRoutes(WebService& service);
+
+inline uint8_t testPatternByte(uint64_t index)
+{
+    return static_cast<uint8_t>(index % 251);
+}
