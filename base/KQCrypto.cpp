@@ -50,15 +50,18 @@ void KQCrypto::md5Context::init()
     state[3] = 0x10325476;
 }
 
+// Word and constant are added before the round function, so the adds run alongside it. G's
+// halves never share a bit, so they are added one by one; F takes its xor form, one operation
+// shorter than the RFC's.
 #define MD5_STEP(f, a, b, c, d, word, constant, shift)                                             \
-    a += f(b, c, d) + (word) + (constant);                                                         \
+    a += (word) + (constant);                                                                      \
+    f(a, b, c, d);                                                                                 \
     a = rotl(a, shift) + b;
 
-// F and G in forms with one operation less than the RFC's.
-#define MD5_F(x, y, z) ((z) ^ ((x) & ((y) ^ (z))))
-#define MD5_G(x, y, z) ((y) ^ ((z) & ((x) ^ (y))))
-#define MD5_H(x, y, z) ((x) ^ (y) ^ (z))
-#define MD5_I(x, y, z) ((y) ^ ((x) | ~(z)))
+#define MD5_F(a, x, y, z) a += (z) ^ ((x) & ((y) ^ (z)));
+#define MD5_G(a, x, y, z) a += ((x) & (z)) + ((y) & ~(z));
+#define MD5_H(a, x, y, z) a += (x) ^ (y) ^ (z);
+#define MD5_I(a, x, y, z) a += (y) ^ ((x) | ~(z));
 
 void KQCrypto::md5Context::process(const uint8_t* block)
 {

@@ -165,17 +165,24 @@ private:
         void close() { ++symbols; }
     };
 
-    // Finds the same match as scanning every distance from the window's far end, but walks
-    // only the earlier positions that start with the same three bytes, oldest first, and
-    // stops once no nearer candidate can be longer. The per-position links live in a ring of
-    // 4096 entries, enough for the largest window; a bucket's oldest entry is unlinked when
-    // its ring slot is reused, so every link followed is current.
+    // Finds the same match as scanning every distance from the window's far end, but walks only
+    // the earlier positions whose first three bytes hash like the current ones (every match of
+    // three bytes or more is among them), oldest first, and stops at the first candidate that
+    // reaches the longest possible length or once no nearer one can be longer.
     class MatchFinder
     {
     public:
-        MatchFinder(const uint8_t* bytes, int64_t length, int64_t window)
-            : data(bytes), size(length), reach(window), first(buckets, -1), last(buckets, -1), next(ring, -1)
+        MatchFinder(const uint8_t* bytes, int64_t length, int64_t window) : data(bytes), size(length), reach(window)
         {
+            // A chain never holds more than the ring's 4096 positions, so 8192 buckets keep
+            // collisions rare while the table stays in the cache; small inputs get fewer. The
+            // count changes only how many candidates share a chain, never the match found.
+            int bits = 8;
+            while (bits < 13 && (int64_t(1) << bits) < length)
+                ++bits;
+            shift = 64 - bits;
+            ends.assign(size_t(1) << bits, Ends{});
+            next.assign(ring + 1, -1);
         }
 
         Match find(int64_t position) const
@@ -187,7 +194,7 @@ private:
                 return best;
             const int64_t cap = left < 17 ? left : 17;
             const int64_t lowest = position - window;
-            int64_t candidate = first[bucket(position)];
+            int64_t candidate = ends[bucket(position)].first;
             while (candidate >= 0 && candidate < lowest)
                 candidate = next[candidate & ringMask];
             for (; candidate >= 0 && candidate < position; candidate = next[candidate & ringMask]) {
@@ -197,8 +204,7 @@ private:
                 const int64_t limit = distance < cap ? distance : cap;
                 const int64_t length = common(data + candidate, data + position, limit);
                 if (length > best.length && length >= 3) {
-                    best.length = length;
-                    best.distance = distance;
+                    best = {length, distance};
                     if (length == cap)
                         break;
                 }
@@ -206,52 +212,77 @@ private:
             return best;
         }
 
-        // Positions are inserted in increasing order, every one exactly once.
+        // Positions are inserted in increasing order, every one exactly once. The links live
+        // in a ring of 4096 entries, enough for the largest window; a chain's oldest entry is
+        // unlinked when its ring slot is reused, so every link followed is current.
         void insert(int64_t position)
         {
             if (size - position < 3)
                 return;
+            // Without branches: whether a position heads its chain is as good as random.
             const int64_t stale = position - ring;
             if (stale >= 0) {
-                const uint32_t staleBucket = bucket(stale);
-                if (first[staleBucket] == stale) {
-                    first[staleBucket] = next[stale & ringMask];
-                    if (first[staleBucket] < 0)
-                        last[staleBucket] = -1;
-                }
+                Ends& old = ends[bucket(stale)];
+                const bool heads = old.first == stale;
+                const int32_t after = next[stale & ringMask];
+                old.first = heads ? after : old.first;
+                old.last = heads && after < 0 ? -1 : old.last;
             }
-            const uint32_t key = bucket(position);
+            Ends& chain = ends[bucket(position)];
             const int32_t entry = static_cast<int32_t>(position);
+            const bool empty = chain.last < 0;
             next[position & ringMask] = -1;
-            if (last[key] >= 0)
-                next[last[key] & ringMask] = entry;
-            else
-                first[key] = entry;
-            last[key] = entry;
+            // An empty chain links from the spare slot behind the ring.
+            next[empty ? ring : chain.last & ringMask] = entry;
+            chain.first = empty ? entry : chain.first;
+            chain.last = entry;
         }
 
     private:
         static constexpr int64_t ring = 4096;
         static constexpr int64_t ringMask = ring - 1;
-        static constexpr size_t buckets = 1 << 16;
+
+        // Oldest and newest position of a chain, -1 when it is empty.
+        struct Ends
+        {
+            int32_t first = -1;
+            int32_t last = -1;
+        };
 
         const uint8_t* data;
         int64_t size;
         int64_t reach;
-        std::vector<int32_t> first;
-        std::vector<int32_t> last;
+        int shift = 0;
+        std::vector<Ends> ends;
         std::vector<int32_t> next;
 
-        uint32_t bucket(int64_t position) const
+        static uint64_t word(const uint8_t* bytes)
         {
-            const uint32_t key = (uint32_t(data[position]) << 16) | (uint32_t(data[position + 1]) << 8)
-                                 | data[position + 2];
-            return (key * 2654435761u) >> 16;
+            uint64_t value;
+            std::memcpy(&value, bytes, 8);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+            value = __builtin_bswap64(value);
+#endif
+            return value;
         }
 
+        size_t bucket(int64_t position) const
+        {
+            const uint64_t key = (uint64_t(data[position]) << 16) | (uint64_t(data[position + 1]) << 8)
+                                 | data[position + 2];
+            return static_cast<size_t>((key * 0x9E3779B97F4A7C15u) >> shift);
+        }
+
+        // Compares eight bytes at a time while both words lie inside the input.
         static int64_t common(const uint8_t* a, const uint8_t* b, int64_t limit)
         {
             int64_t n = 0;
+            while (n + 8 <= limit) {
+                const uint64_t difference = word(a + n) ^ word(b + n);
+                if (difference != 0)
+                    return n + (__builtin_ctzll(difference) >> 3);
+                n += 8;
+            }
             while (n < limit && a[n] == b[n])
                 ++n;
             return n;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/KQPackage.h"
+
 #include <cstdint>
 #include <string>
 
@@ -41,4 +43,27 @@ public:
     static std::string getUserXMLFilename();
 
     // Package reading and installation.
+    // Checks magic, size, digest and that every node lies inside the image; empties the
+    // last-error texts first and leaves the failure's texts there.
+    static bool verifyPackage(const KQPackage* package, uint64_t size);
+    static KQPackageInfo getPackageInfo(const KQPackage* package, uint64_t size);
+    // Unpacks a verified image below `root` (the location's root when empty) and runs its
+    // scripts; false with the last-error texts. Nothing is read outside the `size` bytes and
+    // nothing is written outside the root.
+    static bool installPackage(const KQPackage* package, uint64_t size, std::string root);
+    // One pass over `count` nodes from `firstNode` (with `available` bytes to the image's
+    // end), handling those of `type`; `root` ends with "/".
+    static bool handleNodes(const KQPackage* firstNode, uint64_t available, int type, int count,
+                            const std::string& root, const std::string& productName);
+    // The install root of a location code; empty for an unknown code. `platform` is not used.
+    static std::string getRootPath(int location, int platform, const std::string& productName);
+    // True when the path exists afterwards; folders past position 1024 need existing parents.
+    static bool mkdirRecursive(const std::string& path, int mode);
+    // Runs /bin/sh with the script path, user, product name (when not empty) and home as its
+    // argument vector and waits; true when it ran, whatever its exit status.
+    static bool executeScriptFile(const std::string& scriptPath, const std::string& productName);
+    static bool deleteScriptFile(const std::string& scriptPath);
+    // For command lines made of constants only: never pass package or client text. -1 when
+    // there is no /bin/sh, else 0 once the command ended.
+    static int kqsystem(const std::string& command);
 };

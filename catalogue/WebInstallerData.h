@@ -9,6 +9,7 @@
 #include "base/KQMutex.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -29,7 +30,20 @@ public:
     WebInstallerData(VSTGUI::CFrame* frame, void* parent);
     WebInstallerData(const WebInstallerData&) = delete;
     WebInstallerData& operator=(const WebInstallerData&) = delete;
-    virtual ~WebInstallerData() = default;
+    // Deletes the helper client, which closes its connection (WebInstallerDataLifecycle.cpp).
+    virtual ~WebInstallerData();
+
+    // Keeps the installation type for the next sign-in, unless a catalogue query runs.
+    void onLogOut();
+    // The progress protocol: workers write under progressMutex; readers that must not wait
+    // (the user interface) take the value only when tryLock succeeds, else keep their old one.
+    void setProgress(float value);
+    bool tryGetProgress(float& value);
+    // The cancel word of the update scan: "Cancel scan" raises it, the scan clears it when it
+    // starts and polls it before every product and package.
+    void requestScanCancel();
+    void clearScanCancel();
+    bool scanCancelRequested() const;
 
     // Catalogue reply (WebInstallerDataParse.cpp). decodeHTMLSpecialChars replaces `replyText`
     // by its decoded form; false, text unchanged, when no storage could be had. parse reads the
@@ -39,8 +53,10 @@ public:
     int parse();
 
     // File lists (WebInstallerDataFileList.cpp). readFileList turns one "fileinfo.json" text into
-    // a list; false when it is not JSON.
+    // a list; false when it is not JSON. fetchFileList appends exactly one list to fileInfoMaps,
+    // that of the location at `index` (empty after three failed attempts), and reports success.
     static bool readFileList(const char* text, size_t length, FileInfoMap& list);
+    bool fetchFileList(size_t index);
     void updateProductList();
     void queryAvailablePackages();
     // The text before the first ".", and within it before the first "_manual"; a name without a

@@ -1,6 +1,9 @@
 // The download locations' file lists ("fileinfo.json") and the products they offer.
 #include "catalogue/WebInstallerData.h"
 
+#include "services/KQDownload.h"
+#include "base/KQData.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -86,6 +89,27 @@ bool WebInstallerData::readFileList(const char* text, size_t length, FileInfoMap
     }
     list = std::move(result);
     return true;
+}
+
+bool WebInstallerData::fetchFileList(size_t index)
+{
+    FileInfoMap list;
+    bool fetched = false;
+    if (index < downloadLocations.size()) {
+        const DownloadLocation& location = downloadLocations[index];
+        // Three attempts one after the other; each starts afresh, so a reply that broke off
+        // leaves nothing behind.
+        for (int attempt = 0; attempt < 3 && !fetched; ++attempt) {
+            KQDownload download(location.host, std::string(location.folder) + "fileinfo.json", "KQ Download Client 1.0",
+                                "Content-Type:multipart/form-data");
+            KQData reply;
+            fetched = download.getFile(&reply, nullptr, nullptr, 32768, 30, KQDownload::GET, "")
+                      && reply.getSize() > 0
+                      && readFileList(reinterpret_cast<const char*>(reply.getPtr()), reply.getSize(), list);
+        }
+    }
+    fileInfoMaps.push_back(fetched ? std::move(list) : FileInfoMap());
+    return fetched;
 }
 
 std::string WebInstallerData::getPackageBaseName(const std::string& name)

@@ -264,9 +264,7 @@ int WebInstallerData::parse()
         const std::string error = reader.text(data, "error", true);
 
         if (std::string(state.getString()) != "noERR") {
-            progressMutex.lock();
-            progress = 1.0f;
-            progressMutex.unlock();
+            setProgress(1.0f);
             splitMessage(error, messageLine1, messageLine2);
             return 5;
         }

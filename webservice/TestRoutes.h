@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 
 class WebService;
@@ -15,9 +14,9 @@ class WebService;
 //                                            (default 60, or until the service stops), then
 //                                            breaks off
 //   GET /test/error?status=S                 an HTML error page with that status (default 404)
-//   *   /test/echo                           text/plain: the method, a blank-free line per header
-//                                            "name: value" with the name in lower case, an empty
-//                                            line, then the body as received
+//   *   /test/echo                           text/plain: the method, one line "name: value" per
+//                                            header with the name in lower case, an empty line,
+//                                            then the body as received
 void addTestRoutes(WebService& service);
 
 inline uint8_t testPatternByte(uint64_t index)

@@ -13,8 +13,11 @@
 #include <vector>
 
 #include <strings.h>
+#include <sys/socket.h>
 
 namespace {
+
+constexpr size_t maximumBodySize = 64 * 1024 * 1024;
 
 struct Route
 {
@@ -45,12 +48,12 @@ bool isServerAddedHeader(const std::string& name)
     return name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" || name == "LOCAL_PORT";
 }
 
-WebRequest requestFrom(const httplib::Request& in)
+WebRequest requestFrom(const httplib::Request& in, std::string body)
 {
     WebRequest request;
     request.method = in.method;
     request.path = in.path;
-    request.body = in.body;
+    request.body = std::move(body);
     request.remoteAddress = in.remote_addr;
     for (const auto& field : in.headers) {
         if (!isServerAddedHeader(field.first))
@@ -61,7 +64,7 @@ WebRequest requestFrom(const httplib::Request& in)
     const std::string form = "application/x-www-form-urlencoded";
     if (strncasecmp(type.c_str(), form.c_str(), form.size()) == 0) {
         httplib::Params fields;
-        httplib::detail::parse_query_text(in.body, fields);
+        httplib::detail::parse_query_text(request.body, fields);
         request.params.insert(fields.begin(), fields.end());
     }
     return request;
@@ -98,7 +101,7 @@ struct WebService::Impl
 
     StopSignal stopping;
 
-    void dispatch(const httplib::Request& in, httplib::Response& out);
+    void dispatch(const httplib::Request& in, httplib::Response& out, std::string body);
     void answer(const WebRequest& request, WebReply& reply);
     void logLine(const httplib::Request& in, const httplib::Response& out);
 };
@@ -147,7 +150,7 @@ bool runProducer(const WebReplyProducer& producer, WebReplyStream& stream)
 {
     try {
         return producer(stream);
-    } catch (const std::exception&) {
+    } catch (...) {
         return false;
     }
 }
@@ -173,12 +176,12 @@ void WebService::Impl::answer(const WebRequest& request, WebReply& reply)
     setPage(reply, 404, "Not Found");
 }
 
-void WebService::Impl::dispatch(const httplib::Request& in, httplib::Response& out)
+void WebService::Impl::dispatch(const httplib::Request& in, httplib::Response& out, std::string body)
 {
     WebReply reply;
     try {
-        answer(requestFrom(in), reply);
-    } catch (const std::exception&) {
+        answer(requestFrom(in, std::move(body)), reply);
+    } catch (...) {
         setPage(reply, 500, "Internal Server Error");
     }
 
@@ -221,7 +224,13 @@ void WebService::Impl::logLine(const httplib::Request& in, const httplib::Respon
     std::string length = "chunked";
     if (!out.is_chunked_content_provider_)
         length = std::to_string(out.content_provider_ ? out.content_length_ : out.body.size());
-    const std::string line = in.remote_addr + " " + in.method + " " + in.target + " " + std::to_string(out.status) + " "
+    // The target is the client's; control characters must not reach a terminal.
+    std::string target = in.target;
+    for (char& c : target) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            c = '?';
+    }
+    const std::string line = in.remote_addr + " " + in.method + " " + target + " " + std::to_string(out.status) + " "
                              + length;
     std::lock_guard<std::mutex> lock(logMutex);
     log(line);
@@ -270,16 +279,36 @@ bool WebService::start(const std::string& certificateFile, const std::string& ke
             return false;
         }
         Impl* state = impl.get();
-        const auto handler = [state](const httplib::Request& in, httplib::Response& out) { state->dispatch(in, out); };
+        const auto handler = [state](const httplib::Request& in, httplib::Response& out) {
+            state->dispatch(in, out, in.body);
+        };
+        // The library would wait for the end of the connection for a body without a length;
+        // without Content-Length and Transfer-Encoding the body is empty.
+        const auto bodyHandler = [state](const httplib::Request& in, httplib::Response& out,
+                                         const httplib::ContentReader& reader) {
+            std::string body;
+            if (in.has_header("Content-Length") || in.has_header("Transfer-Encoding")) {
+                reader([&body](const char* bytes, size_t length) {
+                    body.append(bytes, length);
+                    return body.size() <= maximumBodySize;
+                });
+            }
+            state->dispatch(in, out, std::move(body));
+        };
         server->Get(".*", handler);
-        server->Post(".*", handler);
-        server->Put(".*", handler);
-        server->Delete(".*", handler);
-        server->Patch(".*", handler);
         server->Options(".*", handler);
+        server->Post(".*", bodyHandler);
+        server->Put(".*", bodyHandler);
+        server->Delete(".*", bodyHandler);
+        server->Patch(".*", bodyHandler);
         server->set_logger([state](const httplib::Request& in, const httplib::Response& out) { state->logLine(in, out); });
+        // The library's default adds SO_REUSEPORT, which would let a second server share the port.
+        server->set_socket_options([](socket_t socket) {
+            int yes = 1;
+            setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+        });
         server->set_keep_alive_timeout(2);
-        server->set_payload_max_length(64 * 1024 * 1024);
+        server->set_payload_max_length(maximumBodySize);
         server->new_task_queue = [] { return new httplib::ThreadPool(32); };
 
         const std::string host = "127.0.0.1";

@@ -13,21 +13,18 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <mutex>
-#include <sstream>
 #include <thread>
 #include <vector>
 
 #include <strings.h>
 
 namespace {
-
-// curl reads at most this much per write callback; over TLS a piece is at most one record anyway.
-constexpr long receiveBufferSize = 256 * 1024;
 
 void initialiseCurlOnce()
 {
@@ -200,6 +197,7 @@ private:
     std::atomic<bool> cancelled{false};
     std::atomic<int64_t> expected{URLSessionTransferSizeUnknown};
     bool delegateFailed = false;
+    bool timedOut = false;
 
     static size_t onData(char* bytes, size_t size, size_t count, void* userData)
     {
@@ -278,6 +276,10 @@ private:
             completeWith(URLErrorUnknown, "the delegate failed to take the data");
             return;
         }
+        if (timedOut) {
+            completeWith(URLErrorTimedOut, "no progress for " + std::to_string(timeoutMilliseconds() / 1000) + " s");
+            return;
+        }
         if (result != CURLE_OK) {
             const URLError error = errorFor(result, detail);
             complete(&error);
@@ -286,10 +288,28 @@ private:
         complete(nullptr);
     }
 
+    // Bytes moved so far in either direction, headers included.
+    curl_off_t bytesMoved() const
+    {
+        curl_off_t received = 0;
+        curl_off_t sent = 0;
+        long headers = 0;
+        curl_easy_getinfo(easy, CURLINFO_SIZE_DOWNLOAD_T, &received);
+        curl_easy_getinfo(easy, CURLINFO_SIZE_UPLOAD_T, &sent);
+        curl_easy_getinfo(easy, CURLINFO_HEADER_SIZE, &headers);
+        return received + sent + headers;
+    }
+
+    // Runs the transfer to its end. The time-out is the time without a byte moved, counted
+    // from the start, so it covers name lookup, connection and TLS set-up as well.
     CURLcode transfer(CURLM* handle, bool& stoppedByCancel)
     {
         if (curl_multi_add_handle(handle, easy) != CURLM_OK)
             return CURLE_OUT_OF_MEMORY;
+        using Clock = std::chrono::steady_clock;
+        const auto idleLimit = std::chrono::milliseconds(timeoutMilliseconds());
+        auto lastProgress = Clock::now();
+        curl_off_t moved = 0;
         for (;;) {
             if (cancelled.load()) {
                 stoppedByCancel = true;
@@ -300,7 +320,19 @@ private:
                 return CURLE_OUT_OF_MEMORY;
             if (running == 0)
                 break;
-            if (curl_multi_poll(handle, nullptr, 0, 1000, nullptr) != CURLM_OK)
+            const auto now = Clock::now();
+            const curl_off_t movedNow = bytesMoved();
+            if (movedNow != moved) {
+                moved = movedNow;
+                lastProgress = now;
+            }
+            const auto idle = std::chrono::duration_cast<std::chrono::milliseconds>(now - lastProgress);
+            if (idle >= idleLimit) {
+                timedOut = true;
+                return CURLE_OPERATION_TIMEDOUT;
+            }
+            const int wait = static_cast<int>(std::min<long long>(250, (idleLimit - idle).count()));
+            if (curl_multi_poll(handle, nullptr, 0, wait, nullptr) != CURLM_OK)
                 return CURLE_OUT_OF_MEMORY;
         }
         int queued = 0;
@@ -311,9 +343,14 @@ private:
         return CURLE_GOT_NOTHING;
     }
 
+    long long timeoutMilliseconds() const
+    {
+        const double seconds = std::clamp(std::ceil(request.timeoutInterval), 1.0, 1e7);
+        return static_cast<long long>(seconds * 1000);
+    }
+
     CURLcode configure(curl_slist*& headers, char* detail)
     {
-        const long seconds = std::max(1L, static_cast<long>(std::ceil(request.timeoutInterval)));
         curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, detail);
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "https");
@@ -326,12 +363,6 @@ private:
             curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, addTrustAnchor);
             curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, &trustAnchor);
         }
-        // "No progress for the interval" as the URL system measures it: the connection (TLS
-        // included) within the interval, then never a whole interval without a byte.
-        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, seconds);
-        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, seconds);
-        curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, receiveBufferSize);
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onData);
         curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
 

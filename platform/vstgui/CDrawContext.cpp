@@ -3,6 +3,7 @@
 #include "platform/vstgui/CDrawContextInternal.h"
 #include "platform/vstgui/VSTGUIPlatformInternal.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace VSTGUI {
@@ -118,7 +119,7 @@ void CDrawContext::drawLine(const CPoint& from, const CPoint& to)
 }
 
 static void drawLayout(CDrawContext::Impl& impl, const UTF8String& text, const CRect& rect,
-                       CHoriTxtAlign align, bool ellipsize)
+                       CHoriTxtAlign align, PangoEllipsizeMode ellipsize)
 {
     if (text.empty() || rect.isEmpty())
         return;
@@ -140,9 +141,9 @@ static void drawLayout(CDrawContext::Impl& impl, const UTF8String& text, const C
         pango_layout_set_attributes(layout, attributes);
         pango_attr_list_unref(attributes);
     }
-    if (ellipsize) {
+    if (ellipsize != PANGO_ELLIPSIZE_NONE) {
         pango_layout_set_width(layout, static_cast<int>(rect.getWidth() * PANGO_SCALE));
-        pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+        pango_layout_set_ellipsize(layout, ellipsize);
     }
     PangoRectangle logical;
     pango_layout_get_extents(layout, nullptr, &logical);
@@ -168,12 +169,13 @@ static void drawLayout(CDrawContext::Impl& impl, const UTF8String& text, const C
 
 void CDrawContext::drawString(const UTF8String& text, const CRect& rect, CHoriTxtAlign align, bool)
 {
-    drawLayout(*impl, text, rect, align, false);
+    drawLayout(*impl, text, rect, align, PANGO_ELLIPSIZE_NONE);
 }
 
-void CDrawContext::drawTruncatedString(const UTF8String& text, const CRect& rect, CHoriTxtAlign align)
+void CDrawContext::drawTruncatedString(const UTF8String& text, const CRect& rect, CHoriTxtAlign align,
+                                       bool atStart)
 {
-    drawLayout(*impl, text, rect, align, true);
+    drawLayout(*impl, text, rect, align, atStart ? PANGO_ELLIPSIZE_START : PANGO_ELLIPSIZE_END);
 }
 
 CCoord CDrawContext::getStringWidth(const UTF8String& text)

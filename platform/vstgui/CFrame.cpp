@@ -95,6 +95,12 @@ void CFrame::adoptFocusView(CView* view)
         old->looseFocus();
 }
 
+void CFrame::releaseFocusView(CView* view)
+{
+    if (focusView == view)
+        focusView = nullptr;
+}
+
 std::vector<CView*> CFrame::viewsAt(const CPoint& where) const
 {
     std::vector<CView*> views;
@@ -157,9 +163,22 @@ CMouseEventResult CFrame::onMouseUp(CPoint& where, const CButtonState& buttons)
 
 CMouseEventResult CFrame::onMouseMoved(CPoint& where, const CButtonState& buttons)
 {
-    const CMouseEventResult result = CViewContainer::onMouseMoved(where, buttons);
+    CMouseEventResult result = CViewContainer::onMouseMoved(where, buttons);
     updateMouseViews(where, buttons);
-    return result;
+    if (result == kMouseEventHandled || result == kMouseMoveEventHandledButDontNeedMoreEvents)
+        return result;
+    // Without a pressed view, the views under the mouse hear the move, the deepest first.
+    const std::vector<CView*> views = mouseViews;
+    for (auto it = views.rbegin(); it != views.rend(); ++it) {
+        if (!(*it)->isDescendantOf(this))
+            continue;
+        CPoint point = where;
+        (*it)->frameToLocal(point);
+        result = (*it)->onMouseMoved(point, buttons);
+        if (result == kMouseEventHandled)
+            return result;
+    }
+    return kMouseEventNotHandled;
 }
 
 CMouseEventResult CFrame::onMouseExited(CPoint& where, const CButtonState& buttons)

@@ -43,9 +43,12 @@ public:
     // Makes view the focus view from inside its own takeFocus: the old one loses the focus,
     // view's takeFocus is not called again.
     void adoptFocusView(CView* view);
+    // Clears the focus view when it is view, from inside its own looseFocus.
+    void releaseFocusView(CView* view);
 
     CMouseEventResult onMouseDown(CPoint& where, const CButtonState& buttons) override;
     CMouseEventResult onMouseUp(CPoint& where, const CButtonState& buttons) override;
+    // Goes to the view that took the mouse-down; without one, to the views under the mouse.
     CMouseEventResult onMouseMoved(CPoint& where, const CButtonState& buttons) override;
     // The pointer left the frame.
     CMouseEventResult onMouseExited(CPoint& where, const CButtonState& buttons) override;

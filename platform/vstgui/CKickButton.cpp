@@ -26,6 +26,7 @@ CMouseEventResult CKickButton::onMouseDown(CPoint&, const CButtonState& buttons)
 {
     if (!buttons.isLeftButton())
         return kMouseEventNotHandled;
+    pressed = true;
     beginEdit();
     setValue(getMax());
     valueChanged();
@@ -35,8 +36,8 @@ CMouseEventResult CKickButton::onMouseDown(CPoint&, const CButtonState& buttons)
 
 CMouseEventResult CKickButton::onMouseMoved(CPoint& where, const CButtonState& buttons)
 {
-    if (!buttons.isLeftButton())
-        return kMouseEventHandled;
+    if (!pressed || !buttons.isLeftButton())
+        return kMouseEventNotHandled;
     const float inside = getMouseableArea().pointInside(where) ? getMax() : getMin();
     if (inside != getValue()) {
         setValue(inside);
@@ -48,6 +49,9 @@ CMouseEventResult CKickButton::onMouseMoved(CPoint& where, const CButtonState& b
 
 CMouseEventResult CKickButton::onMouseUp(CPoint&, const CButtonState&)
 {
+    if (!pressed)
+        return kMouseEventNotHandled;
+    pressed = false;
     if (getValue() != getMin()) {
         setValue(getMin());
         valueChanged();

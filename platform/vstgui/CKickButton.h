@@ -19,6 +19,10 @@ public:
     CMouseEventResult onMouseUp(CPoint& where, const CButtonState& buttons) override;
     CMouseEventResult onMouseMoved(CPoint& where, const CButtonState& buttons) override;
     int32_t onKeyDown(VstKeyCode& keyCode) override;
+
+private:
+    // Moves and the release count only after a press on the button itself.
+    bool pressed = false;
 };
 
 } // namespace VSTGUI

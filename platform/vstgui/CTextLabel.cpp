@@ -26,7 +26,7 @@ void CTextLabel::drawPlatformText(CDrawContext* context, const UTF8String& shown
     if (truncateMode == kTruncateNone)
         CParamDisplay::drawPlatformText(context, shown, rect);
     else
-        context->drawTruncatedString(shown, rect, getHoriAlign());
+        context->drawTruncatedString(shown, rect, getHoriAlign(), truncateMode == kTruncateHead);
 }
 
 } // namespace VSTGUI

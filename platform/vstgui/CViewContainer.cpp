@@ -22,10 +22,15 @@ CViewContainer::~CViewContainer()
 
 bool CViewContainer::addView(CView* view)
 {
-    return addView(view, nullptr);
+    return insertView(view, nullptr);
 }
 
 bool CViewContainer::addView(CView* view, CView* before)
+{
+    return insertView(view, before);
+}
+
+bool CViewContainer::insertView(CView* view, CView* before)
 {
     if (view == nullptr || view->parent != nullptr || view == this)
         return false;

@@ -51,6 +51,7 @@ protected:
     CView* getMouseDownView() const { return mouseDownView; }
 
 private:
+    bool insertView(CView* view, CView* before);
     void detach(CView* view);
 
     std::vector<CView*> children;

@@ -212,9 +212,12 @@ static void onCallDone(GObject* source, GAsyncResult* result, gpointer data)
         if (body == nullptr)
             call->impl->invalidateOnQueue();
     } else if (body == nullptr) {
-        const bool refused = g_dbus_error_is_remote_error(error)
-                             && g_strcmp0(g_dbus_error_get_remote_error(error),
-                                          "org.freedesktop.DBus.Error.AccessDenied") == 0;
+        gchar* remote = g_dbus_error_get_remote_error(error);
+        const bool refused = g_strcmp0(remote, "org.freedesktop.DBus.Error.AccessDenied") == 0;
+        g_free(remote);
+        // A refused client's connection is invalid: it learns that before the call's error.
+        if (refused)
+            call->impl->invalidateOnQueue();
         call->errorHandler(connectionError(refused || call->impl->invalidated
                                                ? NSXPCConnectionInvalid
                                                : NSXPCConnectionInterrupted,

@@ -43,18 +43,20 @@ std::string XPCInterface::objectPath(const std::string& serviceName)
     return path;
 }
 
+// One <arg> per type letter; an unknown letter gives none (the codec refuses it anyway).
 static std::string argumentsXML(const std::string& types, const char* direction)
 {
     std::string xml;
-    const std::string signature = xpcTupleSignature(types);
-    // The tuple's members, one <arg> each: strip the outer parentheses and split by letter.
     int index = 0;
     for (const char type : types) {
-        const std::string member = xpcTupleSignature(std::string(1, type));
-        xml += "      <arg name=\"a" + std::to_string(index++) + "\" type=\""
-               + member.substr(1, member.size() - 2) + "\" direction=\"" + direction + "\"/>\n";
+        // The member's signature is the one-letter tuple's without its parentheses.
+        const std::string tuple = xpcTupleSignature(std::string(1, type));
+        if (tuple.size() < 2)
+            continue;
+        xml += "      <arg name=\"a" + std::to_string(index++) + "\" type=\"" + tuple.substr(1, tuple.size() - 2)
+               + "\" direction=\"" + direction + "\"/>\n";
     }
-    return signature.empty() ? std::string() : xml;
+    return xml;
 }
 
 std::string XPCInterface::introspectionXML(const std::string& serviceName) const

@@ -12,6 +12,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -168,7 +169,7 @@ static void serveCall(XPCListener::Impl& impl, GDBusMethodInvocation* invocation
     GDBusMessage* message = g_dbus_method_invocation_get_message(invocation);
     caller->interactive = (g_dbus_message_get_flags(message)
                            & G_DBUS_MESSAGE_FLAGS_ALLOW_INTERACTIVE_AUTHORIZATION) != 0;
-    XPCReply reply(makeXPCReplyState(g_object_ref(invocation), description->replyTypes));
+    XPCReply reply(makeXPCReplyState(invocation, description->replyTypes));
     impl.delegate->handleCall(*caller, method, arguments, std::move(reply));
 }
 
@@ -184,12 +185,18 @@ static void onMethodCall(GDBusConnection*, const gchar*, const gchar*, const gch
                                                    "Too many calls at once");
         return;
     }
-    // The call's own reference goes to the worker, which answers or hands it on.
-    std::thread([impl, invocation] {
-        serveCall(*impl, invocation);
-        g_object_unref(invocation);
+    // The call's own reference goes to the worker; answering consumes it. No exception may
+    // leave this callback from C.
+    try {
+        std::thread([impl, invocation] {
+            serveCall(*impl, invocation);
+            impl->workers.fetch_sub(1);
+        }).detach();
+    } catch (const std::system_error&) {
         impl->workers.fetch_sub(1);
-    }).detach();
+        g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.LimitsExceeded",
+                                                   "No thread for the call");
+    }
 }
 
 static void onNameOwnerChanged(GDBusConnection*, const gchar*, const gchar*, const gchar*,

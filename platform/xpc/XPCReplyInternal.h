@@ -5,5 +5,6 @@
 #include <memory>
 #include <string>
 
-// `invocation` is the GDBusMethodInvocation of the call; the state takes over one reference.
+// `invocation` is the GDBusMethodInvocation of the call; the state takes over its reference,
+// which the answer consumes.
 std::shared_ptr<XPCReply::State> makeXPCReplyState(void* invocation, std::string replyTypes);

@@ -1,7 +1,6 @@
 #include "base/KQCrypto.h"
 
 #include <gtest/gtest.h>
-
 #include <openssl/bn.h>
 
 #include <cstring>

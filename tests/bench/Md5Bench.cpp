@@ -1,5 +1,6 @@
 // MD5 of KQCrypto against OpenSSL's EVP MD5 on the same 256 MiB buffer, in one run; prints
-// the throughput ratio (ours / OpenSSL's).
+// the throughput ratio (ours / OpenSSL's). The repetitions of both are interleaved and the best
+// of each is compared, so that load from other processes disturbs the ratio little.
 
 #include "base/KQCrypto.h"
 
@@ -55,7 +56,7 @@ void opensslMd5(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
 }
 
-// Keeps the bytes-per-second of each benchmark besides the usual console output.
+// Keeps the best bytes-per-second of each benchmark besides the usual console output.
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -65,8 +66,11 @@ public:
     {
         for (const Run& run : runs) {
             const auto found = run.counters.find("bytes_per_second");
-            if (found != run.counters.end())
-                throughput[run.benchmark_name()] = found->second;
+            if (run.run_type != Run::RT_Iteration || found == run.counters.end())
+                continue;
+            double& best = throughput[run.run_name.function_name];
+            if (found->second > best)
+                best = found->second;
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -74,12 +78,17 @@ public:
 
 } // namespace
 
-BENCHMARK(kqMd5)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(opensslMd5)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(kqMd5)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5);
+BENCHMARK(opensslMd5)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
+    // Interleaving is the default here; a later flag on the command line still wins.
+    std::vector<char*> arguments(argv, argv + argc);
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    arguments.insert(arguments.begin() + 1, interleave);
+    int count = static_cast<int>(arguments.size());
+    benchmark::Initialize(&count, arguments.data());
     // Same digest first: a fast wrong answer measures nothing.
     KQCrypto::md5Context context{};
     KQCrypto::md5(buffer().data(), buffer().size(), &context);
@@ -92,8 +101,8 @@ int main(int argc, char** argv)
     }
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double ours = reporter.throughput["kqMd5/min_time:2.000"];
-    const double reference = reporter.throughput["opensslMd5/min_time:2.000"];
+    const double ours = reporter.throughput["kqMd5"];
+    const double reference = reporter.throughput["opensslMd5"];
     if (ours <= 0 || reference <= 0)
         return 0;
     std::printf("MD5 throughput: KQCrypto %.0f MiB/s, OpenSSL %.0f MiB/s, ratio %.3f\n",

@@ -28,6 +28,8 @@ bool readWebServiceInfo(WebServiceInfo& info, std::string& error)
     info.host = values["host"];
     info.caFile = values["ca"];
     info.untrustedCaFile = values["untrusted_ca"];
+    info.certificateFile = values["cert"];
+    info.keyFile = values["key"];
     info.filesDir = values["files"];
     info.logFile = values["log"];
     return true;

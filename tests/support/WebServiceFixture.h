@@ -11,6 +11,8 @@ struct WebServiceInfo
     std::string host;            // "localhost:<port>", for "https://" + host + path
     std::string caFile;          // the CA that signed the service's certificate
     std::string untrustedCaFile; // a CA that signed nothing the service uses
+    std::string certificateFile; // the service's certificate and key, for a server of a test's own
+    std::string keyFile;
     std::string filesDir;        // served at "/": a file written here is at "/<name>"
     std::string logFile;         // one line per request
 };

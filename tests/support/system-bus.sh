@@ -25,6 +25,10 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 
 if [ -z "${OV_BUS_NAMESPACE:-}" ]; then
+  if ! unshare --mount --propagation private -- true 2>/dev/null; then
+    echo "system-bus: no private mount namespace here (unshare --mount); skipped" >&2
+    exit 77
+  fi
   export OV_BUS_NAMESPACE=1
   exec unshare --mount --propagation private -- "$0" "$@"
 fi
@@ -53,6 +57,7 @@ stopServices() {
   umount /run/dbus 2>/dev/null || true
   rm -rf "$sandbox"
 }
+# The services end with this script even when it is killed outright (--pdeathsig).
 trap stopServices EXIT
 trap 'exit 130' INT TERM
 
@@ -103,7 +108,7 @@ export OV_SYSTEM_ROOT=$sandbox
 export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$sandbox/run/dbus/system_bus_socket"
 export OV_TEST_USER=$testUser
 
-dbus-daemon --config-file="$sandbox/bus.conf" --nofork --nopidfile --nosyslog 2>"$sandbox/dbus.log" &
+setpriv --pdeathsig TERM -- dbus-daemon --config-file="$sandbox/bus.conf" --nofork --nopidfile --nosyslog 2>"$sandbox/dbus.log" &
 busPid=$!
 for _ in $(seq 100); do
   [ -S "$sandbox/run/dbus/system_bus_socket" ] && break
@@ -111,7 +116,7 @@ for _ in $(seq 100); do
 done
 [ -S "$sandbox/run/dbus/system_bus_socket" ] || { echo "system-bus: dbus-daemon did not start" >&2; exit 1; }
 
-/usr/lib/polkit-1/polkitd --no-debug >"$sandbox/polkitd.log" 2>&1 &
+setpriv --pdeathsig TERM -- /usr/lib/polkit-1/polkitd --no-debug >"$sandbox/polkitd.log" 2>&1 &
 polkitPid=$!
 for _ in $(seq 200); do
   if dbus-send --system --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \

@@ -7,9 +7,17 @@
 # start makes the certificates (STATE_DIR/certs), an empty folder of static files
 # (STATE_DIR/files), runs the service in the background (log: STATE_DIR/webservice.log) and, once
 # it listens, writes STATE_DIR/webservice.env with one "key=value" a line:
-#   port, host ("localhost:<port>"), ca, untrusted_ca, files, log, pid
+#   port, host ("localhost:<port>"), ca, untrusted_ca, cert, key, files, log, pid
 # A service still running from an earlier start is stopped first.
 set -euo pipefail
+
+# The service outlives the shell that started it, so once stopped it may stay a zombie for a
+# while; that counts as gone.
+running() {
+  local state
+  state=$(ps -o stat= -p "$1" 2>/dev/null) || return 1
+  [ -n "$state" ] && [ "${state:0:1}" != Z ]
+}
 
 stop_service() {
   local state=$1
@@ -17,13 +25,14 @@ stop_service() {
   local pid
   pid=$(cat "$state/pid")
   rm -f "$state/webservice.env"
-  if kill -0 "$pid" 2>/dev/null; then
+  # Only our own service: the id may have been reused since.
+  if running "$pid" && ps -o args= -p "$pid" | grep -qF -- "--port-file $state/port"; then
     kill -TERM "$pid" 2>/dev/null || true
     for _ in $(seq 100); do
-      kill -0 "$pid" 2>/dev/null || break
+      running "$pid" || break
       sleep 0.1
     done
-    if kill -0 "$pid" 2>/dev/null; then
+    if running "$pid"; then
       echo "webservice: $pid did not stop on SIGTERM" >&2
       kill -KILL "$pid" 2>/dev/null || true
       rm -f "$state/pid"
@@ -48,7 +57,7 @@ start)
   echo "$pid" >"$state/pid"
   for _ in $(seq 100); do
     [ -s "$state/port" ] && break
-    kill -0 "$pid" 2>/dev/null || { echo "webservice: the service ended:" >&2; cat "$state/webservice.log" >&2; exit 1; }
+    running "$pid" || { echo "webservice: the service ended:" >&2; cat "$state/webservice.log" >&2; exit 1; }
     sleep 0.1
   done
   [ -s "$state/port" ] || { echo "webservice: no port after 10 s" >&2; stop_service "$state" || true; exit 1; }
@@ -58,6 +67,8 @@ port=$port
 host=localhost:$port
 ca=$state/certs/ca.pem
 untrusted_ca=$state/certs/untrusted-ca.pem
+cert=$state/certs/server.pem
+key=$state/certs/server.key
 files=$state/files
 log=$state/webservice.log
 pid=$pid

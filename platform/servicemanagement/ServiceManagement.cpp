@@ -1,0 +1,134 @@
+#include "platform/servicemanagement/ServiceManagement.h"
+
+#include "platform/foundation/PropertyList.h"
+#include "platform/foundation/SystemRoot.h"
+#include "platform/security/BundleCommands.h"
+#include "platform/security/ProcessIdentity.h"
+#include "platform/servicemanagement/ELFSection.h"
+#include "platform/servicemanagement/LaunchDaemonJob.h"
+#include "platform/xpc/XPCCodeRequirement.h"
+
+#include <glib.h>
+
+#include <cstring>
+#include <fstream>
+#include <vector>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+static bool fail(std::string* error, const std::string& reason)
+{
+    if (error != nullptr)
+        *error = reason;
+    return false;
+}
+
+static std::string fileDigest(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return {};
+    GChecksum* checksum = g_checksum_new(G_CHECKSUM_SHA256);
+    char buffer[65536];
+    while (file.read(buffer, sizeof buffer) || file.gcount() > 0)
+        g_checksum_update(checksum, reinterpret_cast<const guchar*>(buffer), file.gcount());
+    std::string digest = file.eof() ? g_checksum_get_string(checksum) : "";
+    g_checksum_free(checksum);
+    return digest;
+}
+
+static bool readHelperLists(const std::string& helperPath, const std::string& label,
+                            PropertyList& info, std::string& launchdPlist, std::string* error)
+{
+    std::string infoData;
+    if (!readELFSection(helperPath, ".ov_info_plist", infoData)
+        || !readELFSection(helperPath, ".ov_launchd_plist", launchdPlist))
+        return fail(error, "The helper carries no embedded property lists");
+    PropertyList launchd;
+    bool machService = false;
+    if (!info.parse(infoData) || !launchd.parse(launchdPlist))
+        return fail(error, "The helper's property lists cannot be read");
+    if (info.getString({"CFBundleIdentifier"}) != label || launchd.getString({"Label"}) != label
+        || !launchd.getBool({"MachServices", label}, machService) || !machService)
+        return fail(error, "The helper's property lists do not name " + label);
+    return true;
+}
+
+bool SMHelperLaunchdList(const std::string& helperPath, const std::string& label,
+                         std::string& launchdPlist, std::string* error)
+{
+    PropertyList info;
+    return readHelperLists(helperPath, label, info, launchdPlist, error);
+}
+
+bool SMHelperMatchesClient(const std::string& helperPath, const std::string& label,
+                           const std::string& clientIdentifier, const std::string& clientExecutable,
+                           std::string& launchdPlist, std::string* error)
+{
+    PropertyList info;
+    if (!readHelperLists(helperPath, label, info, launchdPlist, error))
+        return false;
+    const std::string digest = fileDigest(clientExecutable);
+    for (const std::string& text : info.getStringArray({"SMAuthorizedClients"})) {
+        XPCCodeRequirement requirement;
+        if (requirement.parse(text) && requirement.identifier() == clientIdentifier
+            && requirement.admitsDigest(digest))
+            return true;
+    }
+    return fail(error, "The helper's client requirement does not name this application");
+}
+
+static int runAndWait(const std::vector<std::string>& arguments)
+{
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    if (posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        return -1;
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR)
+            return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool SMJobBless(const char* domain, const char* executableLabel, AuthorizationRef authorization,
+                std::string* error)
+{
+    if (domain == nullptr || std::strcmp(domain, kSMDomainSystemLaunchd) != 0)
+        return fail(error, "Only the system domain is supported");
+    if (executableLabel == nullptr || authorization == nullptr)
+        return fail(error, "No label or authorization");
+    const std::string label = executableLabel;
+    const std::string contents = bundleContentsPath();
+    if (contents.empty())
+        return fail(error, "The calling program lies in no application bundle");
+    PropertyList bundleInfo;
+    if (!bundleInfo.readFile(contents + "/Info.plist"))
+        return fail(error, "The application bundle has no Info.plist");
+    const std::string helper = contents + "/Library/LaunchServices/" + label;
+    std::string launchdPlist;
+    if (!SMHelperMatchesClient(helper, label, bundleInfo.getString({"CFBundleIdentifier"}),
+                               processExecutablePath(getpid()), launchdPlist, error))
+        return false;
+    if (geteuid() == 0) {
+        if (!LaunchDaemonJob::install(helper, label, launchdPlist))
+            return fail(error, "The helper could not be installed");
+        return true;
+    }
+    const std::string launchctl = bundleCommandPath("launchctl");
+    // pkexec clears the environment; a sandboxed system passes its root along.
+    std::vector<std::string> command = {"/usr/bin/pkexec", launchctl, "bless", helper, label};
+    if (!systemRoot().empty())
+        command.push_back(systemRoot());
+    if (runAndWait(command) != 0)
+        return fail(error, "The installation was not authorized or failed");
+    return true;
+}

@@ -1,0 +1,8 @@
+#include "remover/InstallationHelperRemover.h"
+
+#include <cstdio>
+
+int main()
+{
+    return InstallationHelperRemover::run(stdout);
+}

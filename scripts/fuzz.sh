@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang and libFuzzer in build/fuzz and runs each for a bounded
+# time, all at once; any crash, leak or sanitizer finding makes the script fail.
+# FUZZ_SECONDS sets the time per target (default 20).
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build="$top/build/fuzz"
+seconds=${FUZZ_SECONDS:-20}
+
+cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKQ_SANITIZE=ON -DKQ_FUZZ=ON \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_C_FLAGS="-O1 -fsanitize=fuzzer-no-link" -DCMAKE_CXX_FLAGS="-O1 -fsanitize=fuzzer-no-link" \
+  -DBUILD_TESTING=ON >/dev/null
+mapfile -t targets < <(cd "$top/tests/fuzz" && ls -1 ./*_fuzz.cpp | sed 's|^\./||; s|\.cpp$||')
+if ! cmake --build "$build" -j "$(nproc)" --target "${targets[@]}" ovpackage >"$build/build.log" 2>&1; then
+  tail -n 50 "$build/build.log"
+  exit 1
+fi
+
+# Seeds: real packages of every layout, made by the package tool, and a few kq77 streams.
+seeds="$build/seeds"
+rm -rf "$seeds"
+mkdir -p "$seeds/tree/Foo.vst3/Contents" "$seeds/package" "$seeds/kq77"
+printf 'plist %.0s' $(seq 1 40) >"$seeds/tree/Foo.vst3/Contents/Info.plist"
+head -c 3000 "$build/tests/fuzz/${targets[0]}" >"$seeds/tree/Foo.vst3/Contents/Foo.so"
+printf 'echo done\n' >"$seeds/post.sh"
+for layout in 2 3 oldest; do
+  "$build/tools/ovpackage/ovpackage" create "$seeds/package/foo-$layout.ovpackage" "$seeds/tree" \
+    --layout "$layout" --location vst3 >/dev/null
+done
+"$build/tools/ovpackage/ovpackage" create "$seeds/package/scripted.ovpackage" "$seeds/tree" \
+  --post "$seeds/post.sh" >/dev/null
+printf 'kq77\000\000\000\001\100a\000' >"$seeds/kq77/literal"
+printf 'kq77\000\000\000\007\060ab\003\002\000' >"$seeds/kq77/repeat"
+
+seedsFor() {
+  case "$1" in
+    package_*) echo "$seeds/package" ;;
+    kq77_*) echo "$seeds/kq77" ;;
+    *) ;;
+  esac
+}
+
+mkdir -p "$build/artifacts"
+pids=()
+for target in "${targets[@]}"; do
+  corpus="$build/corpus/$target"
+  mkdir -p "$corpus"
+  # shellcheck disable=SC2046
+  "$build/tests/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    -artifact_prefix="$build/artifacts/$target-" -print_final_stats=0 "$corpus" $(seedsFor "$target") \
+    >"$build/$target.log" 2>&1 &
+  pids+=($!)
+done
+
+failed=0
+for i in "${!targets[@]}"; do
+  if wait "${pids[$i]}"; then
+    echo "fuzz: ${targets[$i]}: no findings"
+  else
+    echo "fuzz: ${targets[$i]}: FAILED, see $build/${targets[$i]}.log"
+    tail -n 30 "$build/${targets[$i]}.log"
+    failed=1
+  fi
+done
+exit "$failed"

@@ -1,0 +1,424 @@
+#include "base/KQWIDataHelper.h"
+
+#include "tests/base/PackageImage.h"
+#include "tests/support/TempRoot.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using packageimage::build;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+std::string readText(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+int modeOf(const std::string& path)
+{
+    struct stat info{};
+    return ::lstat(path.c_str(), &info) == 0 ? static_cast<int>(info.st_mode & 07777) : -1;
+}
+
+// A script that appends its argument count and arguments, one per line, to `log`.
+std::string recorder(const std::string& log)
+{
+    return "printf '%s\\n' \"$0\" \"$#\" \"$@\" >> '" + log + "'\n";
+}
+
+class PackageInstallTest : public ::testing::Test
+{
+protected:
+    TempRoot root;
+
+    void SetUp() override
+    {
+        KQWIDataHelper::currentUser = "alice";
+        KQWIDataHelper::currentHomeDir = "/Users/alice";
+        KQWIDataHelper::lastErrorStr1.clear();
+        KQWIDataHelper::lastErrorStr2.clear();
+    }
+
+    void TearDown() override
+    {
+        KQWIDataHelper::currentUser.clear();
+        KQWIDataHelper::currentHomeDir.clear();
+    }
+
+    bool install(const KQPackageWriter& writer, const std::string& target = "")
+    {
+        const Bytes image = build(writer);
+        return KQWIDataHelper::installPackage(image.data(), image.size(), target);
+    }
+
+    void expectFailure(const std::string& title, const std::string& detail)
+    {
+        EXPECT_EQ(title, KQWIDataHelper::lastErrorStr1);
+        EXPECT_EQ(detail, KQWIDataHelper::lastErrorStr2);
+    }
+
+    std::vector<std::string> lines(const std::string& path)
+    {
+        std::vector<std::string> result;
+        std::ifstream file(path);
+        for (std::string line; std::getline(file, line);)
+            result.push_back(line);
+        return result;
+    }
+};
+
+}
+
+TEST_F(PackageInstallTest, InstallsBelowTheLocationRootAndRunsScriptsWithTheirArguments)
+{
+    const std::string log = root.path() + "/scripts.log";
+    KQPackageWriter writer;
+    writer.location = locationAU;
+    writer.addPreInstallScript("pre.sh", recorder(log) + "test -e Foo.component && echo early >> '" + log + "'\n");
+    writer.addDirectory("Foo.component", 0755);
+    writer.addDirectory("Foo.component/Contents", 0700);
+    writer.addFile("Foo.component/Contents/Info.plist", std::string("<plist/>"), 0640);
+    writer.addPostInstallScript("post.sh", recorder(log));
+    ASSERT_TRUE(install(writer)) << KQWIDataHelper::lastErrorStr1 << KQWIDataHelper::lastErrorStr2;
+
+    const std::string components = root.at("/Library/Audio/Plug-Ins/Components");
+    EXPECT_EQ("<plist/>", readText(components + "/Foo.component/Contents/Info.plist"));
+    EXPECT_EQ(0640, modeOf(components + "/Foo.component/Contents/Info.plist"));
+    EXPECT_EQ(0700, modeOf(components + "/Foo.component/Contents"));
+    EXPECT_FALSE(fs::exists(components + "/pre.sh"));
+    EXPECT_FALSE(fs::exists(components + "/post.sh"));
+    const std::vector<std::string> expected = {
+        components + "/pre.sh", "3", "alice", "Foo", "/Users/alice",
+        components + "/post.sh", "3", "alice", "Foo", "/Users/alice",
+    };
+    EXPECT_EQ(expected, lines(log));
+}
+
+TEST_F(PackageInstallTest, ScriptArgumentsFallBackToTheEnvironmentAndRoot)
+{
+    const std::string log = root.path() + "/scripts.log";
+    KQWIDataHelper::currentUser.clear();
+    KQWIDataHelper::currentHomeDir.clear();
+    const char* savedUser = std::getenv("USER");
+    const std::string user = savedUser != nullptr ? savedUser : "";
+    unsetenv("USER");
+
+    KQPackageWriter writer;
+    writer.location = locationTemp;
+    writer.addPostInstallScript("post.sh", recorder(log));
+    const bool installed = install(writer);
+    if (savedUser != nullptr)
+        setenv("USER", user.c_str(), 1);
+    ASSERT_TRUE(installed);
+
+    // No directory or file node: the product name is empty and left out.
+    const std::vector<std::string> expected = {root.at("/tmp") + "/post.sh", "2", "root", root.home()};
+    EXPECT_EQ(expected, lines(log));
+}
+
+TEST_F(PackageInstallTest, ProductNameRules)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t type;
+        std::string path;
+        std::string productName;
+    };
+    const Case cases[] = {
+        {"folder", nodeDirectory, "Foo.component", "Foo"},
+        {"manual", nodeFile, "Foo Manual.pdf", "Foo"},
+        {"handbook", nodeFile, "Bar Handbuch.pdf", "Bar"},
+        {"instructions", nodeFile, "Baz Anleitung.pdf", "Baz"},
+        {"folder keeps the word", nodeDirectory, "Qux Manual.bundle", "Qux Manual"},
+        {"no extension", nodeDirectory, "Plain", "Plain"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        KQPackageWriter writer;
+        writer.location = locationApplications;
+        if (c.type == nodeDirectory)
+            writer.addDirectory(c.path, 0755);
+        else
+            writer.addFile(c.path, std::string("x"), 0644);
+        ASSERT_TRUE(install(writer));
+        EXPECT_TRUE(fs::exists(root.at("/Applications/Orvanta/" + c.productName + "/" + c.path)));
+    }
+}
+
+TEST_F(PackageInstallTest, RootsByLocationCode)
+{
+    EXPECT_EQ(root.at("/Library/Application Support/Orvanta/Plugins"), KQWIDataHelper::getRootPath(0, 0, "X"));
+    EXPECT_EQ(root.at("/Library/Application Support/Avid/Audio/Plug-Ins"), KQWIDataHelper::getRootPath(2, 3, ""));
+    EXPECT_EQ(root.at("/Library/Audio/Plug-Ins/VST/Orvanta"), KQWIDataHelper::getRootPath(3, 0, ""));
+    EXPECT_EQ(root.at("/Library/Audio/Plug-Ins/VST3"), KQWIDataHelper::getRootPath(4, 0, ""));
+    EXPECT_EQ(root.at("/Library/Audio/Plug-Ins/WPAPI"), KQWIDataHelper::getRootPath(5, 0, ""));
+    EXPECT_EQ(root.at("/Applications/Orvanta"), KQWIDataHelper::getRootPath(6, 0, ""));
+    EXPECT_EQ(root.at("/Applications/Orvanta/Foo"), KQWIDataHelper::getRootPath(6, 0, "Foo"));
+    EXPECT_EQ(root.at("/tmp"), KQWIDataHelper::getRootPath(7, 0, ""));
+    EXPECT_EQ("", KQWIDataHelper::getRootPath(8, 0, ""));
+
+    KQPackageWriter unknown;
+    unknown.location = 8;
+    unknown.addDirectory("Foo", 0755);
+    EXPECT_FALSE(install(unknown));
+    expectFailure("Couldn't create directory.", "");
+
+    KQPackageWriter empty;
+    empty.location = locationVST3;
+    EXPECT_TRUE(install(empty));
+    EXPECT_TRUE(fs::is_directory(root.at("/Library/Audio/Plug-Ins/VST3")));
+}
+
+TEST_F(PackageInstallTest, PassesFailAtTheirFirstBrokenNode)
+{
+    const std::string target = root.path() + "/target";
+    struct Case
+    {
+        const char* what;
+        KQPackageWriter writer;
+        bool installed;
+        std::string title;
+        std::string detail;
+    };
+    std::vector<Case> cases(7);
+    cases[0].what = "directory node after a file inside it";
+    cases[0].writer.addFile("A/file", std::string("1"), 0644);
+    cases[0].writer.addDirectory("A", 0755);
+    cases[0].installed = true;
+
+    cases[1].what = "directory node after its own subdirectory";
+    cases[1].writer.addDirectory("B/sub", 0755);
+    cases[1].writer.addDirectory("B", 0755);
+    cases[1].title = "Couldn't create directory.";
+    cases[1].detail = target + "/B/sub";
+
+    cases[2].what = "pre-install script inside a folder of the package";
+    cases[2].writer.addDirectory("C", 0755);
+    cases[2].writer.addPreInstallScript("C/pre.sh", "true\n");
+    cases[2].title = "Couldn't set file attributes";
+    cases[2].detail = target + "/C/pre.sh";
+
+    cases[3].what = "payload that does not decode";
+    cases[3].writer.addRawNode(nodeFile, 0644, "D", {'k', 'q', '7', '7', 0, 0, 0, 2, 0xFF});
+    cases[3].title = "Error";
+    cases[3].detail = "Unpack failed.";
+
+    cases[4].what = "payload that does not decode, custom icon";
+    cases[4].writer.addDirectory("E", 0755);
+    cases[4].writer.addRawNode(nodeFile, 0644, "E/Icon\r", {1, 2, 3});
+    cases[4].installed = true;
+
+    cases[5].what = "stream of decoded size 0";
+    cases[5].writer.addRawNode(nodeFile, 0644, "F", {'k', 'q', '7', '7', 0, 0, 0, 0, 0x80, 0});
+    cases[5].title = "Error";
+    cases[5].detail = "Unpack failed.";
+
+    cases[6].what = "the tolerated preset";
+    cases[6].writer.addRawNode(nodeFile, 0644, "Castellan QR-4\\07 Female Voice 4.preset", {});
+    cases[6].installed = true;
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(target);
+        EXPECT_EQ(c.installed, install(c.writer, target));
+        if (!c.installed)
+            expectFailure(c.title, c.detail);
+    }
+    // Tolerated nodes whose payload did not decode leave no file.
+    EXPECT_FALSE(fs::exists(target + "/Castellan QR-4\\07 Female Voice 4.preset"));
+    EXPECT_TRUE(fs::is_directory(target));
+}
+
+TEST_F(PackageInstallTest, SigningWrapperGetsItsLink)
+{
+    const std::string target = root.path() + "/aax";
+    const std::string bundle = "Foo.aaxplugin/Contents";
+    KQPackageWriter writer;
+    for (const char* folder : {"", "/", "/__Pace_Eden.bundle", "/__Pace_Eden.bundle/Contents",
+                               "/__Pace_Eden.bundle/Contents/Resources",
+                               "/__Pace_Eden.bundle/Contents/Resources/Signatures", "/Resources",
+                               "/Resources/__Pace_Eden", "/Resources/__Pace_Eden/Signatures"})
+        writer.addDirectory(*folder ? bundle + folder : std::string("Foo.aaxplugin"), 0755);
+    writer.addFile(bundle + "/__Pace_Eden.bundle/Contents/Resources/Signatures/codesign.dsig", std::string("sig"),
+                   0644);
+    ASSERT_TRUE(install(writer, target)) << KQWIDataHelper::lastErrorStr1 << KQWIDataHelper::lastErrorStr2;
+
+    const std::string link = target + "/" + bundle + "/Resources/__Pace_Eden/Signatures/codesign.dsig";
+    ASSERT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ("../../../__Pace_Eden.bundle/Contents/Resources/Signatures/codesign.dsig", fs::read_symlink(link));
+    EXPECT_EQ("sig", readText(link));
+}
+
+TEST_F(PackageInstallTest, RefusesPathsOutsideTheRootBeforeDoingAnything)
+{
+    const std::string target = root.path() + "/inside/root";
+    const std::string marker = root.path() + "/ran";
+    struct Case
+    {
+        const char* what;
+        int32_t type;
+        std::string path;
+    };
+    const Case cases[] = {
+        {"absolute", nodeFile, root.path() + "/outside"},
+        {"parent", nodeFile, "../outside"},
+        {"parent inside", nodeDirectory, "a/../../outside"},
+        {"trailing parent", nodeDirectory, "a/.."},
+        {"empty", nodeFile, ""},
+        {"script", nodePostInstallScript, "../outside"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        KQPackageWriter writer;
+        writer.addPreInstallScript("pre.sh", "touch '" + marker + "'\n");
+        writer.addDirectory("a", 0755);
+        if (c.type == nodeDirectory)
+            writer.addDirectory(c.path, 0755);
+        else if (c.type == nodeFile)
+            writer.addFile(c.path, std::string("x"), 0644);
+        else
+            writer.addPostInstallScript(c.path, "touch '" + marker + "'\n");
+        EXPECT_FALSE(install(writer, target));
+        expectFailure("Error", "Invalid path in package.");
+        EXPECT_FALSE(fs::exists(marker));
+        EXPECT_FALSE(fs::exists(target));
+        EXPECT_FALSE(fs::exists(root.path() + "/inside/outside"));
+        EXPECT_FALSE(fs::exists(root.path() + "/outside"));
+    }
+
+    // Location 6 puts the product name into the root: "..." would climb out of it.
+    KQPackageWriter climbing;
+    climbing.location = locationApplications;
+    climbing.addDirectory("...", 0755);
+    EXPECT_FALSE(install(climbing));
+    expectFailure("Error", "Invalid path in package.");
+}
+
+TEST_F(PackageInstallTest, NeverFollowsLinksThatLeaveTheRoot)
+{
+    const std::string target = root.path() + "/root";
+    const std::string outside = root.path() + "/outside";
+    fs::create_directories(target);
+    fs::create_directories(outside);
+    std::ofstream(outside + "/victim") << "keep";
+    ::chmod((outside + "/victim").c_str(), 0600);
+    fs::create_directory_symlink(outside, target + "/Linked");
+    fs::create_symlink(outside + "/victim", target + "/file");
+
+    struct Case
+    {
+        const char* what;
+        int32_t type;
+        std::string path;
+    };
+    const Case cases[] = {
+        {"file below a linked folder", nodeFile, "Linked/new"},
+        {"folder below a linked folder", nodeDirectory, "Linked/dir"},
+        {"file over a link", nodeFile, "file"},
+        {"mode of a linked folder", nodeDirectory, "Linked"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        KQPackageWriter writer;
+        if (c.type == nodeDirectory)
+            writer.addDirectory(c.path, 0777);
+        else
+            writer.addFile(c.path, std::string("overwritten"), 0777);
+        EXPECT_FALSE(install(writer, target));
+        EXPECT_FALSE(fs::exists(outside + "/new"));
+        EXPECT_FALSE(fs::exists(outside + "/dir"));
+        EXPECT_EQ("keep", readText(outside + "/victim"));
+        EXPECT_EQ(0600, modeOf(outside + "/victim"));
+    }
+
+    // A link that stays inside the root is followed.
+    fs::create_directories(target + "/Real");
+    fs::create_directory_symlink("Real", target + "/Alias");
+    KQPackageWriter inside;
+    inside.addFile("Alias/inner", std::string("ok"), 0644);
+    EXPECT_TRUE(install(inside, target)) << KQWIDataHelper::lastErrorStr1 << KQWIDataHelper::lastErrorStr2;
+    EXPECT_EQ("ok", readText(target + "/Real/inner"));
+}
+
+TEST_F(PackageInstallTest, TruncatedImagesFailWithoutReadingPastTheirEnd)
+{
+    KQPackageWriter writer;
+    writer.addDirectory("Foo", 0755);
+    writer.addFile("Foo/bar", std::string(5000, 'b'), 0644);
+    const Bytes image = build(writer);
+    const std::string target = root.path() + "/t";
+    for (size_t cut : {size_t(10), size_t(60), size_t(80), image.size() / 2, image.size() - 1}) {
+        SCOPED_TRACE(cut);
+        // A copy of exactly `cut` bytes, so that the sanitizer sees any read past it.
+        std::vector<uint8_t> part(image.begin(), image.begin() + static_cast<std::ptrdiff_t>(cut));
+        EXPECT_FALSE(KQWIDataHelper::installPackage(part.data(), part.size(), target));
+        expectFailure("Unpack error (node)", "This is not a valid ovpackage file.");
+        EXPECT_FALSE(fs::exists(target + "/Foo/bar"));
+    }
+    EXPECT_FALSE(KQWIDataHelper::installPackage(nullptr, 100, target));
+}
+
+TEST_F(PackageInstallTest, RoundTripOfEveryLayout)
+{
+    std::string program(200000, '\0');
+    for (size_t i = 0; i < program.size(); ++i)
+        program[i] = static_cast<char>((i * 7919) % 251 < 60 ? 0 : (i % 13) * 17);
+    for (uint32_t version : {1u, 2u, 3u}) {
+        SCOPED_TRACE(version);
+        KQPackageWriter writer;
+        writer.version = version;
+        writer.location = locationVST3;
+        writer.addDirectory("Foo.vst3", 0755);
+        writer.addDirectory("Foo.vst3/Contents", 0755);
+        writer.addFile("Foo.vst3/Contents/binary", program, 0755);
+        writer.addFile("Foo.vst3/Contents/empty-line", std::string("\n"), 0600);
+        const Bytes image = build(writer);
+        ASSERT_TRUE(KQWIDataHelper::verifyPackage(image.data(), image.size()));
+        const std::string target = root.path() + "/v" + std::to_string(version);
+        ASSERT_TRUE(KQWIDataHelper::installPackage(image.data(), image.size(), target));
+        EXPECT_EQ(program, readText(target + "/Foo.vst3/Contents/binary"));
+        EXPECT_EQ(0755, modeOf(target + "/Foo.vst3/Contents/binary"));
+        EXPECT_EQ(0600, modeOf(target + "/Foo.vst3/Contents/empty-line"));
+    }
+}
+
+TEST_F(PackageInstallTest, DirectoryAndCommandHelpers)
+{
+    const std::string deep = root.path() + "/a/b/c";
+    EXPECT_TRUE(KQWIDataHelper::mkdirRecursive(deep, 0750));
+    EXPECT_EQ(0750, modeOf(deep));
+    EXPECT_TRUE(KQWIDataHelper::mkdirRecursive(deep, 0700));
+
+    // Folders past position 1024 are made only when their parents exist.
+    std::string far = root.path();
+    for (char c : std::string("vwxyz"))
+        far += "/" + std::string(250, c);
+    ASSERT_GT(far.size(), 1024u);
+    EXPECT_FALSE(KQWIDataHelper::mkdirRecursive(far + "/last", 0755));
+    EXPECT_TRUE(KQWIDataHelper::mkdirRecursive(far, 0755));
+    EXPECT_TRUE(KQWIDataHelper::mkdirRecursive(far + "/last", 0755));
+
+    const std::string made = root.path() + "/made";
+    EXPECT_EQ(0, KQWIDataHelper::kqsystem("touch '" + made + "'; exit 3"));
+    EXPECT_TRUE(fs::exists(made));
+    EXPECT_TRUE(KQWIDataHelper::deleteScriptFile(made));
+    EXPECT_FALSE(fs::exists(made));
+    EXPECT_TRUE(KQWIDataHelper::deleteScriptFile(made));
+    EXPECT_FALSE(KQWIDataHelper::deleteScriptFile(""));
+}

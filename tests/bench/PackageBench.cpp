@@ -1,0 +1,283 @@
+// The package functions against references measured in the same run, each pair interleaved,
+// the best repetition of each compared:
+//   verifyPackage of a 256 MiB package      vs OpenSSL's MD5 over the same bytes
+//   KQLZCodec::unpack of 256 MiB of program code and data  vs memcpy of the decoded size
+//   installPackage of 10,000 small files    vs GNU tar extracting the same tree (uncompressed)
+
+#include "tools/package/KQPackageWriter.h"
+#include "base/KQData.h"
+#include "base/KQLZCodec.h"
+#include "base/KQWIDataHelper.h"
+
+#include <benchmark/benchmark.h>
+#include <openssl/evp.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const size_t bigSize = size_t(256) << 20;
+const int smallFiles = 10000;
+
+std::vector<uint8_t> noise(size_t size)
+{
+    std::vector<uint8_t> data(size);
+    uint32_t x = 2463534242u;
+    for (uint8_t& b : data) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        b = static_cast<uint8_t>(x);
+    }
+    return data;
+}
+
+const std::vector<uint8_t>& bigPackage()
+{
+    static const std::vector<uint8_t> image = [] {
+        KQPackageWriter writer;
+        writer.addDirectory("Big.vst3", 0755);
+        writer.addRawNode(nodeFile, 0644, "Big.vst3/payload", noise(bigSize - 256));
+        std::string error;
+        return writer.build(error);
+    }();
+    return image;
+}
+
+// Shared libraries of this machine, one after another: real code, symbol tables and data,
+// as a plug-in binary holds them.
+const KQData& programStream()
+{
+    static KQData* stream = [] {
+        std::vector<uint8_t> content;
+        content.reserve(bigSize);
+        std::error_code code;
+        for (const auto& entry : fs::recursive_directory_iterator("/usr/lib/x86_64-linux-gnu", code)) {
+            if (content.size() >= bigSize)
+                break;
+            if (!entry.is_regular_file(code) || entry.path().string().find(".so") == std::string::npos)
+                continue;
+            std::ifstream file(entry.path(), std::ios::binary);
+            const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+            content.insert(content.end(), bytes.begin(), bytes.end());
+        }
+        content.resize(bigSize);
+        KQData input(content.size());
+        std::memcpy(input.getPtr(), content.data(), content.size());
+        KQData* packed = new KQData();
+        const auto start = std::chrono::steady_clock::now();
+        KQLZCodec codec;
+        codec.pack(&input, packed, nullptr, nullptr, 0);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        std::printf("pack of 256 MiB: %.1f s (%.0f MiB/s), stream %.1f%% of the input\n", seconds,
+                    256 / seconds, 100.0 * static_cast<double>(packed->getSize()) / static_cast<double>(bigSize));
+        return packed;
+    }();
+    return *stream;
+}
+
+struct SmallTree
+{
+    std::string folder;
+    std::vector<uint8_t> package;
+    std::string tarFile;
+};
+
+const SmallTree& smallTree()
+{
+    static const SmallTree tree = [] {
+        SmallTree made;
+        made.folder = (fs::temp_directory_path() / "kqbench-XXXXXX").string();
+        if (mkdtemp(made.folder.data()) == nullptr)
+            std::abort();
+        const std::string source = made.folder + "/source";
+        std::string text;
+        for (int i = 0; i < smallFiles; ++i) {
+            const std::string dir = source + "/Presets.bundle/Bank" + std::to_string(i / 100);
+            if (i % 100 == 0)
+                fs::create_directories(dir);
+            text = "<preset id=\"" + std::to_string(i) + "\">";
+            for (int k = 0; k < 40 + i % 60; ++k)
+                text += "<param n=\"" + std::to_string(k) + "\" v=\"" + std::to_string((i * 31 + k * 7) % 1000) + "\"/>";
+            std::ofstream(dir + "/preset" + std::to_string(i) + ".xml") << text;
+        }
+        KQPackageWriter writer;
+        std::string error;
+        if (!writer.addTree(source, error))
+            std::abort();
+        made.package = writer.build(error);
+        made.tarFile = made.folder + "/tree.tar";
+        const std::string command = "tar -cf '" + made.tarFile + "' -C '" + source + "' .";
+        if (std::system(command.c_str()) != 0)
+            std::abort();
+        return made;
+    }();
+    return tree;
+}
+
+void verifyPackage(benchmark::State& state)
+{
+    const std::vector<uint8_t>& image = bigPackage();
+    for (auto _ : state) {
+        if (!KQWIDataHelper::verifyPackage(image.data(), image.size()))
+            state.SkipWithError("verifyPackage failed");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * image.size()));
+}
+
+void opensslMd5(benchmark::State& state)
+{
+    const std::vector<uint8_t>& image = bigPackage();
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    for (auto _ : state) {
+        EVP_Digest(image.data(), image.size(), digest, &length, EVP_md5(), nullptr);
+        benchmark::DoNotOptimize(digest);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * image.size()));
+}
+
+void unpack(benchmark::State& state)
+{
+    KQData& stream = const_cast<KQData&>(programStream());
+    KQLZCodec codec;
+    for (auto _ : state) {
+        KQData output;
+        if (!codec.unpack(&stream, &output))
+            state.SkipWithError("unpack failed");
+        benchmark::DoNotOptimize(output.getPtr());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bigSize));
+}
+
+// The decoder fills a fresh buffer; so does the reference.
+void copy(benchmark::State& state)
+{
+    const std::vector<uint8_t> source = noise(bigSize);
+    for (auto _ : state) {
+        KQData output(bigSize);
+        std::memcpy(output.getPtr(), source.data(), bigSize);
+        benchmark::DoNotOptimize(output.getPtr());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bigSize));
+}
+
+void emptyFolder(const std::string& path)
+{
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+    fs::create_directories(path, ignored);
+}
+
+void installPackage(benchmark::State& state)
+{
+    const SmallTree& tree = smallTree();
+    const std::string target = tree.folder + "/installed";
+    for (auto _ : state) {
+        state.PauseTiming();
+        emptyFolder(target);
+        state.ResumeTiming();
+        if (!KQWIDataHelper::installPackage(tree.package.data(), tree.package.size(), target))
+            state.SkipWithError("installPackage failed");
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * smallFiles));
+}
+
+void tarExtract(benchmark::State& state)
+{
+    const SmallTree& tree = smallTree();
+    const std::string target = tree.folder + "/extracted";
+    for (auto _ : state) {
+        state.PauseTiming();
+        emptyFolder(target);
+        state.ResumeTiming();
+        const char* argv[] = {"tar", "-xf", tree.tarFile.c_str(), "-C", target.c_str(), nullptr};
+        pid_t child = 0;
+        int status = 0;
+        if (posix_spawnp(&child, "tar", nullptr, nullptr, const_cast<char**>(argv), environ) != 0
+            || waitpid(child, &status, 0) != child || status != 0)
+            state.SkipWithError("tar failed");
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * smallFiles));
+}
+
+// Keeps the best rate of each benchmark besides the usual console output.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    std::map<std::string, double> rate;
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.error_occurred)
+                continue;
+            for (const char* counter : {"bytes_per_second", "items_per_second"}) {
+                const auto found = run.counters.find(counter);
+                if (found == run.counters.end())
+                    continue;
+                double& best = rate[run.run_name.function_name];
+                if (found->second > best)
+                    best = found->second;
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+}
+
+BENCHMARK(verifyPackage)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0)->Repetitions(5);
+BENCHMARK(opensslMd5)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0)->Repetitions(5);
+BENCHMARK(unpack)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0)->Repetitions(5);
+BENCHMARK(copy)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0)->Repetitions(5);
+BENCHMARK(installPackage)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0)->Repetitions(5);
+BENCHMARK(tarExtract)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0)->Repetitions(5);
+
+int main(int argc, char** argv)
+{
+    std::vector<char*> arguments(argv, argv + argc);
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    arguments.insert(arguments.begin() + 1, interleave);
+    int count = static_cast<int>(arguments.size());
+    benchmark::Initialize(&count, arguments.data());
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+
+    auto ratio = [&](const char* ours, const char* reference) {
+        return reporter.rate[ours] > 0 && reporter.rate[reference] > 0
+                   ? reporter.rate[ours] / reporter.rate[reference] : 0.0;
+    };
+    if (reporter.rate.count("verifyPackage") != 0)
+        std::printf("verifyPackage / OpenSSL MD5 throughput: %.3f (goal 0.9 or more)\n",
+                    ratio("verifyPackage", "opensslMd5"));
+    if (reporter.rate.count("unpack") != 0)
+        std::printf("unpack %.0f MB/s, memcpy %.0f MB/s, ratio %.3f (aim 0.25 or more)\n",
+                    reporter.rate["unpack"] / 1e6, reporter.rate["copy"] / 1e6, ratio("unpack", "copy"));
+    if (reporter.rate.count("installPackage") != 0) {
+        const double speed = ratio("installPackage", "tarExtract");
+        std::printf("installPackage time / tar time: %.3f (goal 1.3 or less)\n", speed > 0 ? 1 / speed : 0.0);
+    }
+    if (reporter.rate.count("installPackage") != 0 || reporter.rate.count("tarExtract") != 0) {
+        std::error_code ignored;
+        fs::remove_all(smallTree().folder, ignored);
+    }
+    return 0;
+}

@@ -1,0 +1,409 @@
+// The helper client against the real helper (or a misbehaving stand-in) on the private bus of
+// tests/support/system-bus.sh. This program lies in a bundle of its own (ClientTests.app) that
+// carries the helper, the remover and the bundle commands, as the application's bundle does.
+#include "services/KQWIInstallationHelperConnection.h"
+
+#include "catalogue/WebInstallerData.h"
+#include "helper/InstallationHelperProtocol.h"
+#include "base/KQPackage.h"
+#include "base/Logger.h"
+#include "tools/package/KQPackageWriter.h"
+#include "platform/foundation/MainThreadQueue.h"
+#include "platform/servicemanagement/LaunchDaemonJob.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string label = kInstallationHelperServiceName;
+const char* const ladderChild = "KQ_LADDER_CHILD";
+
+std::string readText(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+std::string executablePath()
+{
+    char buffer[4096];
+    const ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer);
+    return length > 0 ? std::string(buffer, static_cast<size_t>(length)) : std::string();
+}
+
+// Polls until `done` holds; false after `seconds`.
+bool waitFor(const std::function<bool()>& done, int seconds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+size_t occurrences(const std::string& text, const std::string& what)
+{
+    size_t count = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+        ++count;
+    return count;
+}
+
+std::vector<uint8_t> samplePackage(const std::string& folder, std::string& error)
+{
+    KQPackageWriter writer;
+    writer.location = locationPlugins;
+    writer.platform = platformAny;
+    writer.addDirectory(folder, 0755);
+    writer.addFile(folder + "/Info.plist", std::string("<plist version=\"1.0\"><dict/></plist>"), 0644);
+    return writer.build(error);
+}
+
+class HelperClientTest : public ::testing::Test
+{
+protected:
+    std::string root;
+    std::string home;
+
+    void SetUp() override
+    {
+        const char* systemRoot = std::getenv("OV_SYSTEM_ROOT");
+        if (systemRoot == nullptr || *systemRoot == '\0' || std::getenv("DBUS_SYSTEM_BUS_ADDRESS") == nullptr)
+            GTEST_SKIP() << "needs the private bus of tests/support/system-bus.sh";
+        root = systemRoot;
+        // The helper admits only the caller's own user and home; root's home below the sandbox.
+        home = root + "/root";
+        fs::create_directories(home + "/Library/Logs");
+        setenv("HOME", home.c_str(), 1);
+        setenv("USER", "root", 1);
+        Logger* logger = Logger::getInstance();
+        logger->appName = "HelperClientTest";
+        logger->version = "1.4.0";
+        logger->createLogPath();
+        // Plays the main loop: blocks posted to the main thread run here.
+        mainLoop = std::thread([this] {
+            while (!stopMainLoop) {
+                MainThreadQueue::drain();
+                std::this_thread::sleep_for(std::chrono::milliseconds(4));
+            }
+        });
+    }
+
+    void TearDown() override
+    {
+        stopMainLoop = true;
+        if (mainLoop.joinable())
+            mainLoop.join();
+        MainThreadQueue::drain();
+    }
+
+    std::string log() const { return readText(Logger::getInstance()->logPath); }
+    std::string installedHelper() const { return root + "/Library/PrivilegedHelperTools/" + label; }
+    std::string bundleHelper() const
+    {
+        return fs::path(executablePath()).parent_path().parent_path().string() + "/Library/LaunchServices/" + label;
+    }
+
+    // Puts the misbehaving helper in the real one's place.
+    void installFake(const std::string& mode)
+    {
+        std::ofstream(root + "/fake-helper-mode") << mode << "\n";
+        ASSERT_TRUE(LaunchDaemonJob::install(OV_TEST_FAKE_HELPER, label, readText(OV_TEST_LAUNCHD_PLIST)));
+    }
+
+    static bool ready(KQWIInstallationHelperConnection& connection)
+    {
+        return waitFor([&connection] { return connection.helperReady.load(); }, 90);
+    }
+
+private:
+    std::thread mainLoop;
+    std::atomic<bool> stopMainLoop{false};
+};
+
+} // namespace
+
+TEST_F(HelperClientTest, MissingHelperIsInstalledConnectedAndRepairedOnce)
+{
+    ASSERT_FALSE(fs::exists(installedHelper()));
+    KQWIInstallationHelperConnection connection;
+    ASSERT_TRUE(ready(connection)) << log();
+    // The start-up thread's last step, the repair, follows the good check.
+    ASSERT_TRUE(waitFor([&connection] { return connection.rightsRepaired; }, 20)) << log();
+    EXPECT_EQ(4, connection.helperStatus);
+    EXPECT_EQ("1.4.0.23724", connection.helperVersion);
+    EXPECT_TRUE(fs::exists(installedHelper()));
+
+    const std::string text = log();
+    EXPECT_NE(std::string::npos, text.find("INFO \n. . . . . . . . . . . . . . . . . . . . . . . . \nInitialize connection to helper tool"));
+    EXPECT_NE(std::string::npos, text.find("INFO Could not connect to helper tool"));
+    EXPECT_NE(std::string::npos, text.find("INFO SMJobBless installation successful"));
+    EXPECT_EQ(1u, occurrences(text, "Repair user data rights of OV-Kitloom"));
+
+    EXPECT_TRUE(connection.checkCorrectVersionRunning());
+    EXPECT_EQ(KQWIInstallationHelperConnection::HelperAvailable, connection.ensureConnectionAvailable());
+    EXPECT_EQ(1u, occurrences(log(), "Repair user data rights of OV-Kitloom"));
+
+    connection.closeConnection();
+    EXPECT_EQ("not connected", connection.helperVersion);
+    EXPECT_EQ(1, connection.helperStatus);
+    EXPECT_FALSE(connection.helperReady);
+    // Closing a closed connection only resets the fields.
+    connection.closeConnection();
+    EXPECT_EQ(1, connection.requestState);
+    EXPECT_EQ(KQWIInstallationHelperConnection::HelperAvailable, connection.ensureConnectionAvailable());
+    EXPECT_EQ(4, connection.helperStatus);
+}
+
+TEST_F(HelperClientTest, HelperOfAnotherVersionIsReplaced)
+{
+    installFake("version 1.3.0.1");
+    KQWIInstallationHelperConnection connection;
+    ASSERT_TRUE(ready(connection)) << log();
+    EXPECT_EQ(4, connection.helperStatus);
+    EXPECT_NE(std::string::npos,
+              log().find("ERROR checkCorrectVersionRunning(): detected wrong Helper Tool version: required version = "
+                         "1.4.0.23724 version = 1.3.0.1"));
+    EXPECT_EQ(readText(bundleHelper()), readText(installedHelper()));
+}
+
+TEST_F(HelperClientTest, InstallsAWholePackageAndOneMemberOfABundleFile)
+{
+    std::string error;
+    const std::vector<uint8_t> whole = samplePackage("Whole.component", error);
+    const std::vector<uint8_t> member = samplePackage("Member.component", error);
+    ASSERT_FALSE(member.empty()) << error;
+    const std::string packagePath = root + "/whole.ovpackage";
+    writeBytes(packagePath, whole);
+    // A bundle file: something before and after the member, which is installed alone.
+    std::vector<uint8_t> bundle(100, 'x');
+    const int64_t offset = static_cast<int64_t>(bundle.size());
+    bundle.insert(bundle.end(), member.begin(), member.end());
+    bundle.insert(bundle.end(), whole.begin(), whole.end());
+    const std::string bundlePath = root + "/sample.ovbundle";
+    writeBytes(bundlePath, bundle);
+    const std::string target = root + "/target";
+    fs::create_directories(target);
+
+    KQWIInstallationHelperConnection connection;
+    ASSERT_TRUE(ready(connection)) << log();
+    ASSERT_EQ(KQWIInstallationHelperConnection::HelperAvailable, connection.ensureConnectionAvailable());
+    EXPECT_TRUE(connection.installPackageSync(packagePath, "Whole", target, 0, 0)) << connection.errorDetail;
+    EXPECT_TRUE(fs::exists(target + "/Whole.component/Info.plist"));
+    EXPECT_EQ("", connection.errorMessage);
+
+    const std::string memberTarget = root + "/member-target";
+    fs::create_directories(memberTarget);
+    EXPECT_TRUE(connection.installPackageSync(bundlePath, "Member", memberTarget, static_cast<int>(member.size()),
+                                              offset))
+        << connection.errorDetail;
+    EXPECT_TRUE(fs::exists(memberTarget + "/Member.component/Info.plist"));
+    EXPECT_FALSE(fs::exists(memberTarget + "/Whole.component"));
+}
+
+TEST_F(HelperClientTest, RefusedInstallationKeepsTheHelpersTexts)
+{
+    std::string error;
+    const std::string packagePath = root + "/refused.ovpackage";
+    writeBytes(packagePath, samplePackage("Refused.component", error));
+    KQWIInstallationHelperConnection connection;
+    ASSERT_TRUE(ready(connection)) << log();
+    // The helper admits only the caller's own home folder.
+    connection.homeDir = root + "/elsewhere";
+    EXPECT_FALSE(connection.installPackageSync(packagePath, "Refused", root + "/target", 0, 0));
+    EXPECT_EQ("Installation of package Refused failed.", connection.errorMessage);
+    EXPECT_EQ("Installation refused: The user and home folder must be the caller's own.", connection.errorDetail);
+    EXPECT_NE(std::string::npos, log().find("ERROR installPackageSync(): call returned with error!"));
+    EXPECT_EQ(1, connection.requestState);
+    EXPECT_EQ(2, connection.installResult);
+}
+
+TEST_F(HelperClientTest, SilentHelperTimesOutThenTheStartUpReplacesIt)
+{
+    installFake("silent");
+    KQWIInstallationHelperConnection connection;
+    ASSERT_TRUE(waitFor([this] { return log().find("Timout(ms) = 10000") != std::string::npos; }, 30)) << log();
+    EXPECT_NE(std::string::npos,
+              log().find("ERROR checkCorrectVersionRunning(): Helper Tool not responding. Timout(ms) = 10000"));
+    EXPECT_EQ("Error: Cannot find OV-Kitloom daemon.", connection.errorMessage);
+    EXPECT_EQ("(DaemonTimeoutError 2)", connection.errorDetail);
+    // The time-out closed the connection; the unanswered request's late end changes nothing, and
+    // the start-up thread goes on to install the real helper.
+    ASSERT_TRUE(ready(connection)) << log();
+    EXPECT_EQ(4, connection.helperStatus);
+    EXPECT_EQ(readText(bundleHelper()), readText(installedHelper()));
+    // Closing ended the unanswered call with an error, which belonged to the timed-out request.
+    EXPECT_EQ(std::string::npos, log().find("checkCorrectVersionRunning(): remoteObjectProxyWithErrorHandler failed!"));
+}
+
+TEST_F(HelperClientTest, ASecondCallerIsToldTheHelperIsBusy)
+{
+    installFake("slow 3000");
+    std::string error;
+    const std::string packagePath = root + "/slow.ovpackage";
+    writeBytes(packagePath, samplePackage("Slow.component", error));
+    KQWIInstallationHelperConnection connection;
+    ASSERT_TRUE(ready(connection)) << log();
+    ASSERT_TRUE(waitFor([&connection] { return connection.rightsRepaired; }, 20)) << log();
+
+    std::atomic<bool> installed{false};
+    std::thread worker([&] { installed = connection.installPackageSync(packagePath, "Slow", "", 0, 0); });
+    ASSERT_TRUE(waitFor([&connection] { return connection.requestState == 2; }, 5));
+    EXPECT_EQ(KQWIInstallationHelperConnection::HelperBusy, connection.ensureConnectionAvailable());
+    EXPECT_EQ("Error: OV-InstallationHelper daemon busy.", connection.errorMessage);
+    EXPECT_EQ("(DaemonConnectionError 3)", connection.errorDetail);
+    EXPECT_NE(std::string::npos, log().find("ERROR ensureConnectionAvailable(): helper tool busy!"));
+    worker.join();
+    EXPECT_TRUE(installed);
+    EXPECT_EQ(KQWIInstallationHelperConnection::HelperAvailable, connection.ensureConnectionAvailable());
+    // The exchange makes sure of the connection first, then waits for the helper's answer.
+    EXPECT_TRUE(connection.exchangeAppSync(packagePath, "Slow.app", "slow_old.app", root + "/Applications/"));
+    EXPECT_EQ(1, connection.exchangeResult);
+    EXPECT_NE(std::string::npos, log().find("INFO Exchange App"));
+}
+
+namespace {
+
+void copyFile(const std::string& from, const std::string& to)
+{
+    fs::create_directories(fs::path(to).parent_path());
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+}
+
+// The part of the ladder test that runs in the copy of this program inside the broken bundle.
+void runLadderInBrokenBundle(const std::function<std::string()>& log)
+{
+    KQWIInstallationHelperConnection connection;
+    const std::string last = "ERROR ensureConnectionAvailable(): cannot reinstall helper, even with removal tool!";
+    ASSERT_TRUE(waitFor([&] { return log().find(last) != std::string::npos; }, 120)) << log();
+    EXPECT_EQ("Error: Cannot install OV-InstallationHelper daemon. (DaemonInstallationError 1)", connection.errorMessage);
+    EXPECT_EQ("Please remove \"/Library/PrivilegedHelperTools/com.orvanta.ov-installationhelper\" manually from your "
+              "system and restart the Kitloom.",
+              connection.errorDetail);
+    EXPECT_FALSE(connection.helperReady);
+    const std::string text = log();
+    for (const char* line : {"INFO SMJobBless returned with error",
+                             "INFO Cannot connect and or not correct version installed: reinstall helper",
+                             "INFO Cannot re- install helper: remove helper via removal tool",
+                             "INFO Call external helper tool removal process",
+                             "ERROR installInstallationHelper(): Cannot install helper tool!"}) {
+        SCOPED_TRACE(line);
+        EXPECT_NE(std::string::npos, text.find(line));
+    }
+}
+
+} // namespace
+
+TEST_F(HelperClientTest, RemoverRunsWhenTheHelperCannotBeInstalled)
+{
+    if (std::getenv(ladderChild) != nullptr) {
+        runLadderInBrokenBundle([this] { return log(); });
+        return;
+    }
+    // An outdated helper is installed, and the bundle's own helper cannot be: SMJobBless refuses
+    // a helper without its embedded lists, so the ladder ends with the remover.
+    installFake("version 0.9.0.1");
+    const fs::path contents = fs::path(executablePath()).parent_path().parent_path();
+    const std::string broken = root + "/Applications/Broken.app/Contents";
+    const std::string program = broken + "/MacOS/" + fs::path(executablePath()).filename().string();
+    copyFile(executablePath(), program);
+    copyFile(contents.string() + "/Info.plist", broken + "/Info.plist");
+    copyFile(OV_TEST_FAKE_HELPER, broken + "/Library/LaunchServices/" + label);
+    copyFile(contents.string() + "/Library/Executables/OV-InstallationHelperRemover",
+             broken + "/Library/Executables/OV-InstallationHelperRemover");
+    for (const auto& command : fs::directory_iterator(contents.string() + "/Library/Commands"))
+        copyFile(command.path().string(), broken + "/Library/Commands/" + command.path().filename().string());
+    fs::permissions(program, fs::perms(0755));
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        setenv(ladderChild, "1", 1);
+        const std::string filter = "--gtest_filter=HelperClientTest.RemoverRunsWhenTheHelperCannotBeInstalled";
+        execl(program.c_str(), program.c_str(), filter.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(0, WEXITSTATUS(status)) << log();
+    // The remover took the outdated helper away.
+    EXPECT_NE(std::string::npos, log().find("INFO Call external helper tool removal process"));
+    EXPECT_FALSE(fs::exists(installedHelper()));
+}
+
+TEST_F(HelperClientTest, CatalogueObjectOwnsAReadyHelperClient)
+{
+    auto* data = new WebInstallerData(nullptr, nullptr);
+    ASSERT_NE(nullptr, data->helperConnection);
+    EXPECT_EQ(0, data->installationType);
+    EXPECT_EQ(0, data->savedInstallationType);
+    EXPECT_EQ(0, data->destinationPlatform);
+    EXPECT_FALSE(data->cancelQuery);
+    EXPECT_TRUE(ready(*data->helperConnection)) << log();
+
+    data->installationType = 1;
+    data->metadataQueryRunning = true;
+    data->onLogOut();
+    EXPECT_EQ(0, data->savedInstallationType);
+    data->metadataQueryRunning = false;
+    data->onLogOut();
+    EXPECT_EQ(1, data->savedInstallationType);
+
+    // A reader never waits: while a worker holds the lock it keeps its old value.
+    data->setProgress(0.3f);
+    float shown = 0.0f;
+    data->progressMutex.lock();
+    std::thread reader([&] { EXPECT_FALSE(data->tryGetProgress(shown)); });
+    reader.join();
+    data->progressMutex.unlock();
+    EXPECT_EQ(0.0f, shown);
+    EXPECT_TRUE(data->tryGetProgress(shown));
+    EXPECT_EQ(0.3f, shown);
+
+    // "Cancel scan" before the scan started has no effect: the scan clears the word first.
+    data->requestScanCancel();
+    data->clearScanCancel();
+    EXPECT_FALSE(data->scanCancelRequested());
+    data->requestScanCancel();
+    EXPECT_TRUE(data->scanCancelRequested());
+
+    delete data;
+    EXPECT_NE(std::string::npos, log().find("INFO Close connection"));
+}
+
+TEST_F(HelperClientTest, DeletingDuringStartUpEndsItsThread)
+{
+    // The start-up thread is in its first wait; the destructor cuts it short and waits for it.
+    auto* connection = new KQWIInstallationHelperConnection;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    delete connection;
+    const std::string text = log();
+    EXPECT_NE(std::string::npos, text.find("INFO Connect to Installation Helper"));
+    EXPECT_EQ(std::string::npos, text.find("SMJobBless"));
+}

@@ -1,0 +1,517 @@
+// Runs inside tests/support/system-bus.sh: OV_SYSTEM_ROOT is the sandbox whose bus folders the
+// private dbus-daemon reads, polkitd decides, and OV_TEST_USER is an ordinary user.
+#include "tools/package/KQPackageWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <csignal>
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+static const std::string kLabel = "com.orvanta.ov-installationhelper";
+static const std::string kVersionReply = "reply version 1.4.0.23724";
+
+struct ProgramRun
+{
+    int status = -1;
+    std::string output;
+};
+
+// Runs a program with an argument vector, optionally as another user, and collects its
+// standard output. `input` (when not null) receives the write end of its standard input.
+static ProgramRun runProgram(std::vector<std::string> arguments, const std::string& user = "")
+{
+    if (!user.empty())
+        arguments.insert(arguments.begin(), {"/usr/bin/setpriv", "--reuid=" + user, "--regid=" + user,
+                                             "--clear-groups"});
+    int pipeFds[2];
+    ProgramRun run;
+    if (pipe(pipeFds) != 0)
+        return run;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeFds[1]);
+    char buffer[4096];
+    ssize_t count = 0;
+    while ((count = read(pipeFds[0], buffer, sizeof buffer)) > 0)
+        run.output.append(buffer, static_cast<size_t>(count));
+    close(pipeFds[0]);
+    if (spawned != 0)
+        return run;
+    int status = 0;
+    waitpid(child, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+static bool contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+static std::string readText(const std::string& path)
+{
+    std::ifstream file(path);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+static void writeText(const std::string& path, const std::string& text)
+{
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path) << text;
+}
+
+static void copyExecutable(const std::string& from, const std::string& to)
+{
+    fs::create_directories(fs::path(to).parent_path());
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+    fs::permissions(to, fs::perms(0755));
+}
+
+static std::string infoPlist(const std::string& identifier)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+           "<key>CFBundleIdentifier</key><string>" + identifier + "</string>\n</dict>\n</plist>\n";
+}
+
+class HelperIntegration : public ::testing::Test
+{
+protected:
+    std::string root;
+    std::string testUser;
+    std::string appFolder;   // "<root>/Applications/", with its final slash
+    std::string bundle;      // appFolder + "OV-Kitloom.app"
+    std::string client;      // the test client inside the bundle
+    std::string rootHome;    // root's home below the system root
+
+    void SetUp() override
+    {
+        const char* sandbox = std::getenv("OV_SYSTEM_ROOT");
+        const char* user = std::getenv("OV_TEST_USER");
+        if (sandbox == nullptr || user == nullptr || geteuid() != 0)
+            GTEST_SKIP() << "needs tests/support/system-bus.sh as root";
+        root = sandbox;
+        testUser = user;
+        // Cases share the sandbox when they run in one process: start from a clean one.
+        for (const char* folder : {"/Applications", "/Library/Audio", "/Other", "/etc", "/root"})
+            fs::remove_all(root + folder);
+        for (const fs::directory_entry& entry : fs::directory_iterator(root)) {
+            if (entry.is_regular_file() && entry.path().filename() != "bus.conf"
+                && entry.path().extension() != ".log")
+                fs::remove(entry.path());
+        }
+        appFolder = root + "/Applications/";
+        bundle = appFolder + "OV-Kitloom.app";
+        client = makeBundle(bundle, OV_TEST_BUNDLE_IDENTIFIER);
+        rootHome = root + "/root";
+        fs::create_directories(rootHome);
+
+        const ProgramRun bless = runProgram({client, "bless"});
+        ASSERT_TRUE(contains(bless.output, "blessed")) << bless.output;
+        const ProgramRun rights = runProgram({client, "setup-rights"});
+        ASSERT_TRUE(contains(rights.output, "done")) << rights.output;
+        ASSERT_TRUE(waitForRight(kLabel + ".installPackageWithReply"));
+        ASSERT_TRUE(waitForRight(kLabel + ".exchangeAppWithReply"));
+        ASSERT_TRUE(waitForRight(kLabel + ".repairUserDataRights"));
+    }
+
+    // A bundle holding the client, the helper, the remover and the command stand-ins.
+    static std::string makeBundle(const std::string& path, const std::string& identifier)
+    {
+        const std::string contents = path + "/Contents";
+        writeText(contents + "/Info.plist", infoPlist(identifier));
+        copyExecutable(OV_TEST_CLIENT, contents + "/MacOS/helper_test_client");
+        copyExecutable(OV_TEST_HELPER, contents + "/Library/LaunchServices/" + kLabel);
+        copyExecutable(OV_TEST_REMOVER, contents + "/Library/Executables/OV-InstallationHelperRemover");
+        for (const char* command : {"launchctl", "security", "rm"})
+            copyExecutable(std::string(OV_TEST_COMMANDS) + "/" + command,
+                           contents + "/Library/Commands/" + command);
+        return contents + "/MacOS/helper_test_client";
+    }
+
+    // polkitd picks up new actions from its folder a moment after they are written.
+    static bool waitForRight(const std::string& right)
+    {
+        for (int i = 0; i < 100; ++i) {
+            if (runProgram({"/usr/bin/pkaction", "--action-id", right}).status == 0)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
+    std::string userHome(const std::string& user) const
+    {
+        const passwd* entry = getpwnam(user.c_str());
+        return entry != nullptr ? root + entry->pw_dir : std::string();
+    }
+
+    // A package of location 1 (AU) with a bundle folder, a file and a post-install script that
+    // records its arguments.
+    std::string writePackage(const std::string& name, const std::string& preScript = "")
+    {
+        KQPackageWriter writer;
+        writer.location = 1;
+        if (!preScript.empty())
+            writer.addPreInstallScript("pre.sh", preScript);
+        writer.addDirectory("Foo.component", 0755);
+        writer.addDirectory("Foo.component/Contents", 0755);
+        writer.addFile("Foo.component/Contents/Info.plist", std::string("plist of foo"), 0644);
+        writer.addPostInstallScript("post.sh", "echo \"$@\" > \"" + root + "/post-" + name + ".txt\"\n");
+        std::string error;
+        const std::string path = root + "/" + name + ".ovpackage";
+        EXPECT_TRUE(writer.write(path, error)) << error;
+        fs::permissions(path, fs::perms(0644));
+        return path;
+    }
+
+    std::string auRoot() const { return root + "/Library/Audio/Plug-Ins/Components"; }
+};
+
+TEST_F(HelperIntegration, VersionNeedsNoAuthorization)
+{
+    EXPECT_TRUE(contains(runProgram({client, "version"}).output, kVersionReply));
+    // An ordinary user's copy of the same client is admitted too; the version needs no right.
+    EXPECT_TRUE(contains(runProgram({client, "version"}, testUser).output, kVersionReply));
+}
+
+TEST_F(HelperIntegration, AuthorizedCallerInstallsPackage)
+{
+    const std::string package = writePackage("a");
+    const ProgramRun run = runProgram({client, "install", package, "", "0", "0", "root", rootHome});
+    EXPECT_TRUE(contains(run.output, "reply nil")) << run.output;
+    EXPECT_EQ("plist of foo", readText(auRoot() + "/Foo.component/Contents/Info.plist"));
+    // The scripts get the checked user, the product name and the home.
+    EXPECT_EQ("root Foo " + rootHome + "\n", readText(root + "/post-a.txt"));
+}
+
+TEST_F(HelperIntegration, InstallOfBundleMemberReadsExactRange)
+{
+    const std::string package = writePackage("b");
+    const std::string image = readText(package);
+    const std::string bundleFile = root + "/member.ovbundle";
+    writeText(bundleFile, "HEADERBYTES" + image + "TRAILER");
+    const std::string size = std::to_string(image.size());
+    ProgramRun run = runProgram({client, "install", bundleFile, "", size, "11", "root", rootHome});
+    EXPECT_TRUE(contains(run.output, "reply nil")) << run.output;
+    // A range past the end of the file reads nothing, and the installer refuses the empty image.
+    run = runProgram({client, "install", bundleFile, "", size, "100", "root", rootHome});
+    EXPECT_TRUE(contains(run.output, "reply error com.orvanta.ov-installationhelper -1")) << run.output;
+}
+
+TEST_F(HelperIntegration, OrdinaryUserIsRefusedByPolkitAndNothingIsWritten)
+{
+    const std::string package = writePackage("c");
+    const ProgramRun run = runProgram({client, "install", package, "", "0", "0", testUser, userHome(testUser)},
+                               testUser);
+    EXPECT_TRUE(contains(run.output, "reply error NSOSStatusErrorDomain -6000")) << run.output;
+    EXPECT_FALSE(fs::exists(auRoot()));
+    EXPECT_FALSE(fs::exists(root + "/post-c.txt"));
+}
+
+TEST_F(HelperIntegration, AuthorizationOfWrongLengthGivesParamError)
+{
+    const std::string package = writePackage("d");
+    for (const char* choice : {"size:31", "size:33", "size:0"}) {
+        SCOPED_TRACE(choice);
+        const ProgramRun run = runProgram({client, "install", package, "", "0", "0", "root", rootHome, choice});
+        EXPECT_TRUE(contains(run.output, "reply error NSOSStatusErrorDomain -50 |")) << run.output;
+    }
+    EXPECT_FALSE(fs::exists(auRoot()));
+}
+
+TEST_F(HelperIntegration, ExternalFormOfAnotherProcessIsRefused)
+{
+    // The other process prints its form and waits on its standard input until we close it.
+    int toChild[2];
+    int fromChild[2];
+    ASSERT_EQ(0, pipe(toChild));
+    ASSERT_EQ(0, pipe(fromChild));
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, toChild[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, fromChild[1], 1);
+    posix_spawn_file_actions_addclose(&actions, toChild[1]);
+    posix_spawn_file_actions_addclose(&actions, fromChild[0]);
+    std::string program = client;
+    std::string command = "external-form";
+    char* argv[] = {program.data(), command.data(), nullptr};
+    pid_t other = 0;
+    ASSERT_EQ(0, posix_spawn(&other, argv[0], &actions, nullptr, argv, environ));
+    posix_spawn_file_actions_destroy(&actions);
+    close(toChild[0]);
+    close(fromChild[1]);
+    std::string form;
+    char c = 0;
+    while (read(fromChild[0], &c, 1) == 1 && c != '\n')
+        form += c;
+    close(fromChild[0]);
+    ASSERT_EQ(64u, form.size());
+
+    const std::string package = writePackage("e");
+    const ProgramRun run = runProgram({client, "install", package, "", "0", "0", "root", rootHome, "hex:" + form});
+    close(toChild[1]);
+    waitpid(other, nullptr, 0);
+    EXPECT_TRUE(contains(run.output, "reply error NSOSStatusErrorDomain -60002")) << run.output;
+    EXPECT_FALSE(fs::exists(auRoot()));
+}
+
+TEST_F(HelperIntegration, ClientWithOtherExecutableGetsNoConnection)
+{
+    const std::string tampered = bundle + "/Contents/MacOS/tampered_client";
+    copyExecutable(OV_TEST_CLIENT, tampered);
+    std::ofstream(tampered, std::ios::app) << '\0';
+    const ProgramRun run = runProgram({tampered, "version"});
+    EXPECT_TRUE(contains(run.output, "invalidated")) << run.output;
+    EXPECT_FALSE(contains(run.output, "reply")) << run.output;
+}
+
+TEST_F(HelperIntegration, UserNameOtherThanCallersIsRefused)
+{
+    const std::string package = writePackage("f");
+    ProgramRun run = runProgram({client, "install", package, "", "0", "0", testUser, userHome(testUser)});
+    EXPECT_TRUE(contains(run.output, "reply error com.orvanta.ov-installationhelper -1 Installation refused"))
+        << run.output;
+    // The home folder must be the named user's own.
+    run = runProgram({client, "install", package, "", "0", "0", "root", root + "/tmp"});
+    EXPECT_TRUE(contains(run.output, "Installation refused")) << run.output;
+    EXPECT_FALSE(fs::exists(auRoot()));
+}
+
+TEST_F(HelperIntegration, TwoInstallsAtOnceRunOneAfterTheOther)
+{
+    const std::string log = root + "/order.log";
+    const std::string script = "echo start >> \"" + log + "\"; sleep 1; echo end >> \"" + log + "\"\n";
+    const std::string first = writePackage("g1", script);
+    const std::string second = writePackage("g2", script);
+    ProgramRun runs[2];
+    std::thread a([&] { runs[0] = runProgram({client, "install", first, "", "0", "0", "root", rootHome}); });
+    std::thread b([&] { runs[1] = runProgram({client, "install", second, "", "0", "0", "root", rootHome}); });
+    a.join();
+    b.join();
+    EXPECT_TRUE(contains(runs[0].output, "reply nil")) << runs[0].output;
+    EXPECT_TRUE(contains(runs[1].output, "reply nil")) << runs[1].output;
+    EXPECT_EQ("start\nend\nstart\nend\n", readText(log));
+}
+
+TEST_F(HelperIntegration, ExchangeWithBadPackageFailsAndStillGivesBundleToUser)
+{
+    const std::string marker = bundle + "/Contents/Resources/owned-by-nobody";
+    writeText(marker, "x");
+    ASSERT_EQ(0, chown(marker.c_str(), 65534, 65534));
+    writeText(root + "/bad.ovpackage", "not a package");
+    const ProgramRun run = runProgram({client, "exchange", root + "/bad.ovpackage", "OV-Kitloom.app",
+                                "OV-Kitloom_old.app", appFolder, "root"});
+    EXPECT_TRUE(contains(run.output, "reply error com.orvanta.ov-installationhelper -1 App exchanging failed|\n"))
+        << run.output;
+    // The rename is not undone; the old bundle went to the caller's user.
+    struct stat info{};
+    ASSERT_EQ(0, stat((appFolder + "OV-Kitloom_old.app/Contents/Resources/owned-by-nobody").c_str(), &info));
+    EXPECT_EQ(0u, info.st_uid);
+}
+
+TEST_F(HelperIntegration, ExchangeInstallsUpdateAndRefusesForeignBundle)
+{
+    KQPackageWriter writer;
+    writer.location = 6;
+    writer.addDirectory("OV-Kitloom.app", 0755);
+    writer.addDirectory("OV-Kitloom.app/Contents", 0755);
+    writer.addFile("OV-Kitloom.app/Contents/Version.txt", std::string("new"), 0644);
+    std::string error;
+    const std::string update = root + "/update.ovpackage";
+    ASSERT_TRUE(writer.write(update, error)) << error;
+
+    const std::string other = root + "/Other/";
+    fs::create_directories(other + "Some.app");
+    ProgramRun run = runProgram({client, "exchange", update, "Some.app", "Some_old.app", other, "root"});
+    EXPECT_TRUE(contains(run.output, "App exchanging failed")) << run.output;
+    EXPECT_TRUE(fs::exists(other + "Some.app"));
+
+    run = runProgram({client, "exchange", update, "OV-Kitloom.app", "OV-Kitloom_old.app", appFolder, "root"});
+    EXPECT_TRUE(contains(run.output, "reply nil")) << run.output;
+    EXPECT_EQ("new", readText(bundle + "/Contents/Version.txt"));
+    EXPECT_TRUE(fs::exists(appFolder + "OV-Kitloom_old.app/Contents/MacOS/helper_test_client"));
+}
+
+TEST_F(HelperIntegration, RepairGivesDataToUserAndRemovesOldBundle)
+{
+    const std::string cache = rootHome + "/Library/Application Support/Orvanta Kitloom/";
+    const std::string state = rootHome + "/Library/Saved Application State/com.orvanta.plugins.OVKitloom.savedState/";
+    writeText(cache + "ov.info", "x");
+    writeText(state + "window", "x");
+    ASSERT_EQ(0, chown((cache + "ov.info").c_str(), 65534, 65534));
+    ASSERT_EQ(0, chown((state + "window").c_str(), 65534, 65534));
+    fs::create_directories(appFolder + "Unrelated.app");
+
+    ProgramRun run = runProgram({client, "repair", cache, state, appFolder, "nothing_old.app", "root"});
+    EXPECT_TRUE(contains(run.output, "reply nil")) << run.output;
+    EXPECT_TRUE(fs::exists(appFolder + "Unrelated.app"));
+
+    fs::create_directories(appFolder + "OV-Kitloom_old.app/Contents");
+    run = runProgram({client, "repair", cache, state, appFolder, "ov-kitloom_old.app", "root"});
+    EXPECT_TRUE(contains(run.output, "reply nil")) << run.output;
+    EXPECT_FALSE(fs::exists(appFolder + "OV-Kitloom_old.app"));
+    struct stat info{};
+    ASSERT_EQ(0, stat((cache + "ov.info").c_str(), &info));
+    EXPECT_EQ(0u, info.st_uid);
+    ASSERT_EQ(0, stat((state + "window").c_str(), &info));
+    EXPECT_EQ(0u, info.st_uid);
+}
+
+TEST_F(HelperIntegration, RepairRefusesPathsOutsideCallersHomeAndBundle)
+{
+    const std::string cache = rootHome + "/Library/Application Support/Orvanta Kitloom/";
+    const std::string outside = root + "/etc/";
+    writeText(outside + "passwd", "x");
+    ASSERT_EQ(0, chown((outside + "passwd").c_str(), 65534, 65534));
+    struct Case
+    {
+        const char* what;
+        std::string dataCache;
+        std::string appPath;
+    };
+    const Case cases[] = {
+        {"data outside the home", outside, appFolder},
+        {"escape by ..", rootHome + "/../etc/", appFolder},
+        {"foreign application folder", cache, root + "/etc/"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ProgramRun run = runProgram({client, "repair", c.dataCache, cache, c.appPath, "", "root"});
+        EXPECT_TRUE(contains(run.output, "Repair refused")) << run.output;
+    }
+    struct stat info{};
+    ASSERT_EQ(0, stat((outside + "passwd").c_str(), &info));
+    EXPECT_EQ(65534u, info.st_uid);
+}
+
+TEST_F(HelperIntegration, RemoverRunTwiceTakesHelperAway)
+{
+    const std::string remover = bundle + "/Contents/Library/Executables/OV-InstallationHelperRemover";
+    ASSERT_TRUE(contains(runProgram({client, "version"}).output, kVersionReply));
+    // Without administrator rights every removal fails, and the tool still ends with 0.
+    const ProgramRun unprivileged = runProgram({remover}, testUser);
+    EXPECT_EQ(0, unprivileged.status);
+    EXPECT_TRUE(fs::exists(root + "/Library/PrivilegedHelperTools/" + kLabel));
+    EXPECT_TRUE(contains(runProgram({client, "version"}).output, kVersionReply));
+    const ProgramRun first = runProgram({remover});
+    const ProgramRun second = runProgram({remover});
+    EXPECT_EQ(0, first.status);
+    EXPECT_EQ(0, second.status);
+    EXPECT_EQ(first.output, second.output);
+    EXPECT_TRUE(contains(first.output, "...OV-InstallationHelperRemoval done.\n"));
+    EXPECT_FALSE(fs::exists(root + "/Library/PrivilegedHelperTools/" + kLabel));
+    EXPECT_FALSE(fs::exists(root + "/Library/LaunchDaemons/" + kLabel + ".plist"));
+    EXPECT_FALSE(fs::exists(root + "/usr/share/dbus-1/system-services/" + kLabel + ".service"));
+    EXPECT_FALSE(fs::exists(root + "/usr/share/polkit-1/actions/" + kLabel + ".installPackageWithReply.policy"));
+    // The job is gone: nothing answers any more.
+    EXPECT_FALSE(contains(runProgram({client, "version"}).output, "reply"));
+    // Installed again, it answers again.
+    EXPECT_TRUE(contains(runProgram({client, "bless"}).output, "blessed"));
+    EXPECT_TRUE(contains(runProgram({client, "version"}).output, kVersionReply));
+}
+
+TEST_F(HelperIntegration, BlessRefusesHelperThatDoesNotNameTheApplication)
+{
+    const std::string foreign = makeBundle(root + "/Applications/Foreign.app", "com.example.other");
+    const ProgramRun run = runProgram({foreign, "bless"});
+    EXPECT_TRUE(contains(run.output, "refused")) << run.output;
+    // A program of the right bundle whose executable the requirement does not list.
+    const std::string tampered = bundle + "/Contents/MacOS/tampered_client";
+    copyExecutable(OV_TEST_CLIENT, tampered);
+    std::ofstream(tampered, std::ios::app) << '\0';
+    EXPECT_TRUE(contains(runProgram({tampered, "bless"}).output, "refused"));
+    // As an ordinary user the installation needs an administrator, whom polkit cannot ask here.
+    const ProgramRun user = runProgram({client, "bless"}, testUser);
+    EXPECT_TRUE(contains(user.output, "refused")) << user.output;
+}
+
+TEST_F(HelperIntegration, RightsSetupRefusedForOrdinaryUserEndsQuietly)
+{
+    const std::string right = root + "/usr/share/polkit-1/actions/" + kLabel + ".repairUserDataRights.policy";
+    ASSERT_TRUE(fs::remove(right));
+    // pkexec finds no administrator to ask: nothing is created, and the program goes on.
+    const ProgramRun run = runProgram({client, "setup-rights"}, testUser);
+    EXPECT_TRUE(contains(run.output, "done")) << run.output;
+    EXPECT_FALSE(fs::exists(right));
+    EXPECT_TRUE(contains(runProgram({client, "setup-rights"}).output, "done"));
+    EXPECT_TRUE(fs::exists(right));
+}
+
+// The process that owns the helper's bus name, as the bus reports it.
+static pid_t helperProcess()
+{
+    const ProgramRun run = runProgram({"/usr/bin/dbus-send", "--system", "--print-reply",
+                                       "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                       "org.freedesktop.DBus.GetConnectionUnixProcessID",
+                                       "string:" + kLabel});
+    const size_t at = run.output.find("uint32 ");
+    return at == std::string::npos ? 0 : static_cast<pid_t>(std::stol(run.output.substr(at + 7)));
+}
+
+TEST_F(HelperIntegration, KilledHelperAndVanishedClientLeaveTheServiceUsable)
+{
+    const std::string started = root + "/started";
+    const std::string slow = writePackage("h", "touch \"" + started + "\"; sleep 2\n");
+    auto waitFor = [](const std::string& path) {
+        for (int i = 0; i < 200 && !fs::exists(path); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        return fs::exists(path);
+    };
+
+    // The helper dies in the middle of an installation: the caller hears of it, and the next
+    // request starts a fresh helper.
+    ProgramRun interrupted;
+    std::thread installing([&] { interrupted = runProgram({client, "install", slow, "", "0", "0", "root", rootHome}); });
+    ASSERT_TRUE(waitFor(started));
+    const pid_t helper = helperProcess();
+    ASSERT_GT(helper, 0);
+    kill(helper, SIGKILL);
+    installing.join();
+    EXPECT_FALSE(contains(interrupted.output, "reply nil")) << interrupted.output;
+    EXPECT_TRUE(contains(runProgram({client, "version"}).output, kVersionReply));
+    EXPECT_NE(helper, helperProcess());
+
+    // A caller that goes away while its command runs: the command ends, the service goes on.
+    fs::remove(started);
+    pid_t caller = 0;
+    std::vector<std::string> arguments = {client, "install", slow, "", "0", "0", "root", rootHome};
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    ASSERT_EQ(0, posix_spawn(&caller, argv[0], nullptr, nullptr, argv.data(), environ));
+    ASSERT_TRUE(waitFor(started));
+    kill(caller, SIGKILL);
+    waitpid(caller, nullptr, 0);
+    EXPECT_TRUE(contains(runProgram({client, "version"}).output, kVersionReply));
+    EXPECT_TRUE(fs::exists(root + "/post-h.txt"));
+}
