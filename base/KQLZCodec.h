@@ -73,8 +73,8 @@ public:
     // Decodes the whole stream into `output`, sized to S zero bytes first. False for a stream
     // that is not consumed exactly, a symbol that needs bytes past the input's end, a match
     // that reaches before the first output byte, or symbols that would produce more than S
-    // bytes; the output then holds what was decoded so far. A match shorter than its
-    // distance repeats the bytes it produces, as overlapping LZ77 copies do.
+    // bytes; the output then holds what was decoded so far. A match of distance 0 is refused;
+    // one longer than its distance repeats the bytes it produces, as overlapping LZ77 copies do.
     virtual bool unpack(KQData* input, KQData* output)
     {
         if (input == nullptr || input->getSize() < 9)
@@ -194,10 +194,13 @@ private:
                 return best;
             const int64_t cap = left < 17 ? left : 17;
             const int64_t lowest = position - window;
-            int64_t candidate = ends[bucket(position)].first;
+            // Plain pointers: unoptimised builds (the tests' tools) pack much faster without
+            // the vectors' operator calls.
+            const int32_t* links = next.data();
+            int64_t candidate = ends.data()[bucket(position)].first;
             while (candidate >= 0 && candidate < lowest)
-                candidate = next[candidate & ringMask];
-            for (; candidate >= 0 && candidate < position; candidate = next[candidate & ringMask]) {
+                candidate = links[candidate & ringMask];
+            for (; candidate >= 0 && candidate < position; candidate = links[candidate & ringMask]) {
                 const int64_t distance = position - candidate;
                 if (distance <= best.length)
                     break;
@@ -219,21 +222,23 @@ private:
         {
             if (size - position < 3)
                 return;
+            Ends* table = ends.data();
+            int32_t* links = next.data();
             // Without branches: whether a position heads its chain is as good as random.
             const int64_t stale = position - ring;
             if (stale >= 0) {
-                Ends& old = ends[bucket(stale)];
+                Ends& old = table[bucket(stale)];
                 const bool heads = old.first == stale;
-                const int32_t after = next[stale & ringMask];
+                const int32_t after = links[stale & ringMask];
                 old.first = heads ? after : old.first;
                 old.last = heads && after < 0 ? -1 : old.last;
             }
-            Ends& chain = ends[bucket(position)];
+            Ends& chain = table[bucket(position)];
             const int32_t entry = static_cast<int32_t>(position);
             const bool empty = chain.last < 0;
-            next[position & ringMask] = -1;
+            links[position & ringMask] = -1;
             // An empty chain links from the spare slot behind the ring.
-            next[empty ? ring : chain.last & ringMask] = entry;
+            links[empty ? ring : chain.last & ringMask] = entry;
             chain.first = empty ? entry : chain.first;
             chain.last = entry;
         }
@@ -268,8 +273,9 @@ private:
 
         size_t bucket(int64_t position) const
         {
-            const uint64_t key = (uint64_t(data[position]) << 16) | (uint64_t(data[position + 1]) << 8)
-                                 | data[position + 2];
+            // The first byte lowest: its bits then reach the most bits of the product.
+            const uint64_t key = (uint64_t(data[position + 2]) << 16) | (uint64_t(data[position + 1]) << 8)
+                                 | data[position];
             return static_cast<size_t>((key * 0x9E3779B97F4A7C15u) >> shift);
         }
 
@@ -289,7 +295,7 @@ private:
         }
     };
 
-    // One pass over the groups; `left` counts the input bytes not yet consumed.
+    // One pass over the groups; `in` and `out` advance with every symbol.
     struct Decoder
     {
         const uint8_t* in;
@@ -301,7 +307,7 @@ private:
         {
             uint8_t* const outStart = out;
             uint8_t* highWater = out;
-            bool done = decode(outStart, highWater);
+            const bool done = decode(outStart, highWater);
             // Wide copies may have written ahead of the last symbol; those bytes stay zero.
             if (highWater > out)
                 std::memset(out, 0, static_cast<size_t>(highWater - out));

@@ -18,17 +18,46 @@ static void removeHeader(std::string& source, const std::string& header)
         source.erase(at, header.size());
 }
 
+// Every comment, as if each removal were followed by a search from the start: "<!--" cannot
+// overlap itself, so the next opener is the first one completed while the rest is copied down,
+// which also finds an opener that a removal joined together. Compacts in place: source[0, kept)
+// is the text so far without comments, source[next, end) the rest not yet looked at.
 static void removeComments(std::string& source)
 {
+    static const char opener[] = "<!--";
+    const size_t first = source.find(opener);
+    if (first == std::string::npos)
+        return;
+    size_t kept = first + 4;
+    size_t next = kept;
     for (;;) {
-        const size_t open = source.find("<!--");
-        if (open == std::string::npos)
-            return;
+        const size_t open = kept - 4;
         // The closing mark may overlap the opener's dashes: "<!-->" is a whole comment.
-        const size_t close = source.find("-->", open);
-        if (close == std::string::npos)
+        size_t end = std::string::npos;
+        if (next < source.size() && source[next] == '>') {
+            end = next + 1;
+        } else if (next + 1 < source.size() && source[next] == '-' && source[next + 1] == '>') {
+            end = next + 2;
+        } else {
+            const size_t close = source.find("-->", next);
+            if (close != std::string::npos)
+                end = close + 3;
+        }
+        if (end == std::string::npos) {
+            source.erase(kept, next - kept);
             return;
-        source.erase(open, close + 3 - open);
+        }
+        kept = open;
+        next = end;
+        bool opened = false;
+        while (next < source.size() && !opened) {
+            source[kept++] = source[next++];
+            opened = kept >= 4 && source[kept - 1] == '-' && source.compare(kept - 4, 4, opener) == 0;
+        }
+        if (!opened) {
+            source.resize(kept);
+            return;
+        }
     }
 }
 
@@ -71,10 +100,13 @@ void KQXMLSection::clean(std::string& source, const std::string& strip, const st
 {
     removeHeader(source, header);
     removeComments(source);
+    bool stripped[256] = {};
+    for (const char c : strip)
+        stripped[static_cast<unsigned char>(c)] = true;
     std::string cleaned;
     cleaned.reserve(source.size());
     for (const char c : source) {
-        if (strip.find(c) == std::string::npos)
+        if (!stripped[static_cast<unsigned char>(c)])
             cleaned.push_back(c);
     }
     text = std::move(cleaned);

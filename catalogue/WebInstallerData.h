@@ -63,6 +63,38 @@ public:
     // dot is returned whole.
     static std::string getPackageBaseName(const std::string& name);
 
+    // Metadata request and catalogue fetch (WebInstallerDataMetadata.cpp), blocking, on a worker
+    // thread: 0 complete, 7 complete with an optional update, 1 network failure, 4 unusable
+    // catalogue, 5 server error, 6 update required, 8 reply not decodable, 9 no credentials.
+    int getMetadata();
+    // Removes the formats the application never offers; the others keep their order.
+    void filter();
+
+    // Installed-status scan (WebInstallerDataStatus.cpp). queryUpdatedPackages: 1 without
+    // products, 2 when cancelled, else 0; it only adds or overwrites installed records.
+    int queryUpdatedPackages();
+    std::vector<std::string> getInstalledPaths(const std::string& key, const FileInfoEntry& entry) const;
+    // The first path that is a directory (links followed); empty when none.
+    static std::string isInstalled(const std::vector<std::string>& paths);
+    // CFBundleShortVersionString of the first bundle whose Info.plist has it; empty when none.
+    static std::string getInstalledVersion(const std::vector<std::string>& paths);
+    static void setInstalledInfo(Product& product, int id, bool updateAvailable, const std::string& version,
+                                 const std::string& installedPath, const std::string& packageName);
+    // The pieces between dots, empty ones kept; never none.
+    static std::vector<std::string> split(const std::string& text);
+    // 1 when `a` is the higher version, -1 when `b` is, 0 when equal.
+    static int versionCompare(const std::string& a, const std::string& b);
+    void updateVersion(const std::string& packageName);
+    // Lower-case hexadecimal MD5 of the file; false, digest unchanged, when unreadable or empty.
+    static bool getMD5(const std::string& path, std::string& digest);
+    static std::string wordWrap(const std::string& text, int width);
+
+    // Installed-status file (WebInstallerDataStatusFile.cpp).
+    static std::string getLocalJsonPath();
+    // Replaces or appends the record of the entry's package; a failed write keeps the old file.
+    void saveInstalledStatus(const FileInfoEntry& entry, const std::string& installedPath, const std::string& version);
+    void loadUpdatedPackages();
+
     // Package formats and names (WebInstallerDataPackages.cpp).
     static void addPackageFormat(Product& product, int id);
     static void updatePlatformSupport(Product& product);

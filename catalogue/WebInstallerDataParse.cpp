@@ -4,7 +4,6 @@
 #include "catalogue/KQXMLNode.h"
 #include "catalogue/KQXMLSection.h"
 #include "catalogue/RecordTextInternal.h"
-#include "base/KQWIDataHelper.h"
 
 #include <cstddef>
 #include <new>
@@ -227,6 +226,35 @@ void readList(ReplyReader& reader, KQXMLSection& data, const char* tag, const ch
         readItem(element);
 }
 
+// The result of KQWIDataHelper::replaceAll, which searches again from the start after every
+// replacement, built in one pass instead of moving the rest of the text at each replacement. It
+// holds for the references above: each begins with "&", holds no other "&" and becomes one
+// character, so two occurrences never overlap and one that a replacement creates ends at that
+// character or later; taking every occurrence as soon as its end has been copied is therefore
+// taking the leftmost one each time.
+void replaceReference(std::string& text, const std::string& reference, char replacement)
+{
+    if (text.find(reference) == std::string::npos)
+        return;
+    std::string result;
+    result.reserve(text.size());
+    const size_t length = reference.size();
+    const char last = reference.back();
+    // Only a copied or replacing character equal to the reference's last one can complete it.
+    for (size_t from = 0; from < text.size();) {
+        size_t to = text.find(last, from);
+        to = to == std::string::npos ? text.size() : to + 1;
+        result.append(text, from, to - from);
+        from = to;
+        while (result.size() >= length && result.back() == last
+               && result.compare(result.size() - length, length, reference) == 0) {
+            result.resize(result.size() - length);
+            result.push_back(replacement);
+        }
+    }
+    text = std::move(result);
+}
+
 } // namespace
 
 bool WebInstallerData::decodeHTMLSpecialChars()
@@ -234,7 +262,7 @@ bool WebInstallerData::decodeHTMLSpecialChars()
     try {
         std::string decoded = replyText.substr(0, replyText.find('\0'));
         for (const auto& replacement : htmlReplacements)
-            KQWIDataHelper::replaceAll(decoded, replacement[0], replacement[1]);
+            replaceReference(decoded, replacement[0], replacement[1][0]);
         replyText = std::move(decoded);
     } catch (const std::bad_alloc&) {
         return false;

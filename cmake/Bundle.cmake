@@ -12,7 +12,7 @@
 #
 # The application bundle is KQ_BUNDLE_DIR; its resources target is kitloom_bundle_resources.
 # Test programs that load resources get a bundle of their own in their build folder.
-include_guard(GLOBAL)
+# Included once, by the top-level CMakeLists.txt, so every folder sees KQ_BUNDLE_DIR.
 
 set(KQ_BUNDLE_DIR "${CMAKE_BINARY_DIR}/OV-Kitloom.app")
 set(KQ_FONT_DIR "${CMAKE_SOURCE_DIR}/build/fonts/ttf" CACHE PATH

@@ -109,14 +109,15 @@ trap cleanup EXIT
 # The stand-in web service on loopback, with its own CA.
 webservice="$build/webservice/ov-webservice"
 if [ -x "$webservice" ]; then
-  bash "$top/tests/support/webservice.sh" start "$work/webservice" "$webservice" "$top/webservice/make-certs.sh" >/dev/null
+  bash "$top/tests/support/webservice.sh" start "$work/webservice" "$webservice" "$top/webservice/make-certs.sh" \
+    "$build/sample-catalogue" >/dev/null
   service=1
   host=$(sed -n 's/^host=//p' "$work/webservice/webservice.env")
   export OV_METADATA_HOST="$host" OV_UPDATE_HOST="$host" OV_WEBSITE="https://$host"
   export OV_TRUST_ANCHOR
   OV_TRUST_ANCHOR=$(sed -n 's/^ca=//p' "$work/webservice/webservice.env")
   say "web service listening on https://$host (CA $OV_TRUST_ANCHOR)"
-  say "no sample-catalogue generator is in this tree yet: the service has no catalogue to serve"
+  say "sign in with the demo account: e-mail demo@kitloom.test, password kitloom-demo"
 else
   say "the web service was not built; the application runs without it"
 fi

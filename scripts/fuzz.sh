@@ -47,7 +47,9 @@ for target in "${targets[@]}"; do
   corpus="$build/corpus/$target"
   mkdir -p "$corpus"
   # shellcheck disable=SC2046
-  "$build/tests/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  # A kq77 stream may declare up to 2 GiB of output, which is zero-filled even when the stream
+  # is short, so one input may need that much memory.
+  "$build/tests/fuzz/$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 \
     -artifact_prefix="$build/artifacts/$target-" -print_final_stats=0 "$corpus" $(seedsFor "$target") \
     >"$build/$target.log" 2>&1 &
   pids+=($!)

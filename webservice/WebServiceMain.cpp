@@ -1,7 +1,9 @@
 // ov-webservice: the stand-in for the maker's web service on 127.0.0.1.
-//   ov-webservice --cert PEM --key PEM --files DIR --port-file FILE [--port N]
+//   ov-webservice --cert PEM --key PEM --port-file FILE [--files DIR] [--port N]
+//                 [--catalogue DIR [--announcement none|optional|mandatory]]
 // Writes the port it listens on to FILE once it serves, logs one line per request to standard
 // output, and stops cleanly on SIGTERM or SIGINT.
+#include "webservice/CatalogueRoutes.h"
 #include "webservice/TestRoutes.h"
 #include "webservice/WebService.h"
 
@@ -23,6 +25,8 @@ struct Options
     std::string key;
     std::string files;
     std::string portFile;
+    std::string catalogue;
+    std::string announcement;
     int port = 0;
 };
 
@@ -39,6 +43,10 @@ bool parseOptions(int argc, char** argv, Options& options)
             options.files = value;
         else if (name == "--port-file")
             options.portFile = value;
+        else if (name == "--catalogue")
+            options.catalogue = value;
+        else if (name == "--announcement")
+            options.announcement = value;
         else if (name == "--port") {
             const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), options.port);
             if (error != std::errc() || end != value.data() + value.size() || options.port < 0 || options.port > 65535)
@@ -46,7 +54,8 @@ bool parseOptions(int argc, char** argv, Options& options)
         } else
             return false;
     }
-    return argc % 2 == 1 && !options.certificate.empty() && !options.key.empty() && !options.portFile.empty();
+    return argc % 2 == 1 && !options.certificate.empty() && !options.key.empty() && !options.portFile.empty()
+           && (options.announcement.empty() || !options.catalogue.empty());
 }
 
 // Written beside the target and renamed, so a reader never sees half a number.
@@ -70,7 +79,8 @@ int main(int argc, char** argv)
 {
     Options options;
     if (!parseOptions(argc, argv, options)) {
-        std::fprintf(stderr, "usage: %s --cert PEM --key PEM --port-file FILE [--files DIR] [--port N]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s --cert PEM --key PEM --port-file FILE [--files DIR] [--port N] [--catalogue DIR]"
+                     " [--announcement none|optional|mandatory]\n", argv[0]);
         return 2;
     }
 
@@ -93,6 +103,10 @@ int main(int argc, char** argv)
         service.addStaticFolder("/", options.files);
 
     std::string error;
+    if (!options.catalogue.empty() && !addCatalogueRoutes(service, options.catalogue, options.announcement, error)) {
+        std::fprintf(stderr, "ov-webservice: %s\n", error.c_str());
+        return 1;
+    }
     if (!service.start(options.certificate, options.key, options.port, error)) {
         std::fprintf(stderr, "ov-webservice: %s\n", error.c_str());
         return 1;

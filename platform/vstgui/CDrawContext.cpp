@@ -118,14 +118,28 @@ void CDrawContext::drawLine(const CPoint& from, const CPoint& to)
     cairo_stroke(cr);
 }
 
+// Unhinted metrics, so that a text is as wide as its font's advances say at any position: the
+// pages place link buttons by character counts.
+static PangoContext* createTextContext(cairo_t* cr)
+{
+    PangoContext* context = pango_font_map_create_context(fontMap());
+    if (cr != nullptr)
+        pango_cairo_update_context(cr, context);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    pango_cairo_context_set_font_options(context, options);
+    cairo_font_options_destroy(options);
+    pango_context_set_round_glyph_positions(context, FALSE);
+    return context;
+}
+
 static void drawLayout(CDrawContext::Impl& impl, const UTF8String& text, const CRect& rect,
                        CHoriTxtAlign align, PangoEllipsizeMode ellipsize)
 {
     if (text.empty() || rect.isEmpty())
         return;
     cairo_t* cr = impl.cr;
-    PangoContext* context = pango_font_map_create_context(fontMap());
-    pango_cairo_update_context(cr, context);
+    PangoContext* context = createTextContext(cr);
     PangoLayout* layout = pango_layout_new(context);
     PangoFontDescription* font = createPangoFont(impl.state.fontDesc);
     pango_layout_set_font_description(layout, font);
@@ -180,7 +194,7 @@ void CDrawContext::drawTruncatedString(const UTF8String& text, const CRect& rect
 
 CCoord CDrawContext::getStringWidth(const UTF8String& text)
 {
-    PangoContext* context = pango_font_map_create_context(fontMap());
+    PangoContext* context = createTextContext(impl->cr);
     PangoLayout* layout = pango_layout_new(context);
     PangoFontDescription* font = createPangoFont(impl->state.fontDesc);
     pango_layout_set_font_description(layout, font);

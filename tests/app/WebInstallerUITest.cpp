@@ -5,6 +5,9 @@
 #include "catalogue/WebInstallerData.h"
 #include "base/KQWIDataHelper.h"
 #include "tests/support/TempRoot.h"
+#include "ui/CKQWatermarkTextEdit.h"
+#include "ui/KQWIPageGetMetadata.h"
+#include "ui/KQWIPageLogin.h"
 #include "platform/vstgui/CFrame.h"
 #include "platform/vstgui/CNewFileSelector.h"
 
@@ -13,6 +16,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 using VSTGUI::CNewFileSelector;
 
@@ -84,6 +89,30 @@ public:
     ~RecordingLoop() override { mainLoop = nullptr; }
     void quit() override { ++quits; }
     int quits = 0;
+};
+
+// The real editor, with a look at the catalogue-progress page, whose show starts a worker.
+class OpenedEditor : public WebInstallerUI
+{
+public:
+    // Until the worker that the page's show started has ended with a result or a message; the
+    // page must outlive it.
+    void waitForCatalogueWorker()
+    {
+        if (getCurrentPage() != 3 || pageGetMetadata == nullptr)
+            return;
+        for (int i = 0; i < 3000 && pageGetMetadata->messageRequested.load() == 0 && getCurrentPage() == 3; ++i) {
+            usleep(10000);
+            doIdleStuff();
+        }
+        usleep(50000);
+    }
+    KQWIPageLogin* loginPage() const { return pageLogin; }
+
+    uint32_t clock = 100000;
+
+protected:
+    uint32_t nowTicks() override { return clock; }
 };
 
 void report(WebInstallerUI& editor, int page, int result)
@@ -471,12 +500,13 @@ TEST_F(WebInstallerUITest, OpenShowsTheFirstPageByTheSettings)
         user.savePass = !c.savePass;
         user.stayLoggedIn = !c.stayLoggedIn;
 
-        WebInstallerUI editor;
+        OpenedEditor editor;
         EXPECT_EQ(-1, editor.getCurrentPage());
         ASSERT_TRUE(editor.open(nullptr));
         EXPECT_EQ(c.expectedPage, editor.getCurrentPage());
         ASSERT_NE(nullptr, editor.getData());
         EXPECT_EQ(c.expectedPage == 3, editor.getData()->sendCredentials);
+        editor.waitForCatalogueWorker();
         ASSERT_NE(nullptr, editor.getFrame());
         editor.close();
         EXPECT_EQ(nullptr, editor.getData());
@@ -498,4 +528,34 @@ TEST_F(WebInstallerUITest, CloseWritesTheSettings)
     reader.importUserdata();
     EXPECT_TRUE(UserData::instance().agreement);
     EXPECT_EQ("maker@example.com", UserData::instance().username);
+}
+
+TEST_F(WebInstallerUITest, SignInPageTakesTheFocusAndReturnSignsIn)
+{
+    OpenedEditor editor;
+    ASSERT_TRUE(editor.open(nullptr));
+    ASSERT_EQ(0, editor.getCurrentPage());
+    report(editor, 0, 1);
+    ASSERT_EQ(2, editor.getCurrentPage());
+    KQWIPageLogin* login = editor.loginPage();
+    ASSERT_NE(nullptr, login);
+    ASSERT_NE(nullptr, login->emailField);
+
+    editor.idle();
+    EXPECT_EQ(login->emailField, editor.getFrame()->getFocusView());
+    EXPECT_EQ(0, login->focusRequested.load());
+
+    VstKeyCode key;
+    key.virt = VKEY_RETURN;
+    editor.getFrame()->onKeyDown(key);
+    // The fields are polled every 501 ms only.
+    editor.clock += 500;
+    editor.idle();
+    EXPECT_EQ(2, editor.getCurrentPage());
+    editor.clock += 1;
+    editor.idle();
+    EXPECT_EQ(3, editor.getCurrentPage());
+    EXPECT_TRUE(editor.getData()->sendCredentials);
+    editor.waitForCatalogueWorker();
+    editor.close();
 }

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
+#include <random>
 #include <string>
 
 namespace {
@@ -182,5 +184,32 @@ TEST(KQXMLNodeTest, TypedGetters)
             EXPECT_DOUBLE_EQ(c.asDouble, node.getDouble());
         EXPECT_EQ(c.asBool, node.getBool());
         EXPECT_EQ(*c.value == '\0', node.isEmpty());
+    }
+}
+
+// Comments removed one at a time, each search from the start, against the reader's one pass.
+TEST(KQXMLSectionTest, CommentsRemovedAsByRepeatedSearch)
+{
+    const auto byRule = [](std::string text) {
+        for (;;) {
+            const size_t open = text.find("<!--");
+            if (open == std::string::npos)
+                return text;
+            const size_t close = text.find("-->", open);
+            if (close == std::string::npos)
+                return text;
+            text.erase(open, close + 3 - open);
+        }
+    };
+    const char* const pieces[] = {"<!--", "-->", "<!", "--", "-", ">", "<", "!", "x", "<!-->", "<!--->", "a-"};
+    std::mt19937 random(3);
+    for (int round = 0; round < 5000; ++round) {
+        std::string text;
+        const size_t count = random() % 12;
+        for (size_t i = 0; i < count; ++i)
+            text += pieces[random() % std::size(pieces)];
+        std::string cleaned = text;
+        KQXMLSection section(cleaned, "", "");
+        ASSERT_EQ(byRule(text), cleaned) << text;
     }
 }

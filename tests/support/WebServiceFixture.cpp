@@ -32,5 +32,6 @@ bool readWebServiceInfo(WebServiceInfo& info, std::string& error)
     info.keyFile = values["key"];
     info.filesDir = values["files"];
     info.logFile = values["log"];
+    info.catalogueDir = values["catalogue"];
     return true;
 }

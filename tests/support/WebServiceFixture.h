@@ -15,6 +15,7 @@ struct WebServiceInfo
     std::string keyFile;
     std::string filesDir;        // served at "/": a file written here is at "/<name>"
     std::string logFile;         // one line per request
+    std::string catalogueDir;    // the sample catalogue it serves (catalogue.json); empty: none
 };
 
 // False with `error` set when the fixture has not started the service.

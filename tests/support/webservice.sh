@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Starts and stops the stand-in web service for the tests (the ctest fixture "webservice").
 #
-#   webservice.sh start STATE_DIR SERVICE_PROGRAM MAKE_CERTS_SCRIPT
+#   webservice.sh start STATE_DIR SERVICE_PROGRAM MAKE_CERTS_SCRIPT [CATALOGUE_DIR]
 #   webservice.sh stop STATE_DIR
 #
 # start makes the certificates (STATE_DIR/certs), an empty folder of static files
 # (STATE_DIR/files), runs the service in the background (log: STATE_DIR/webservice.log) and, once
 # it listens, writes STATE_DIR/webservice.env with one "key=value" a line:
-#   port, host ("localhost:<port>"), ca, untrusted_ca, cert, key, files, log, pid
+#   port, host ("localhost:<port>"), ca, untrusted_ca, cert, key, files, log, pid, catalogue
+# With CATALOGUE_DIR (the generated sample catalogue) the service serves it too; when that
+# folder holds no catalogue.json yet (not built), the service runs without it and catalogue=
+# stays empty.
 # A service still running from an earlier start is stopped first.
 set -euo pipefail
 
@@ -44,15 +47,22 @@ stop_service() {
 
 case "${1:-}" in
 start)
-  [ $# -eq 4 ] || { echo "usage: $0 start STATE_DIR SERVICE_PROGRAM MAKE_CERTS_SCRIPT" >&2; exit 2; }
-  state=$2 program=$3 makeCerts=$4
+  [ $# -eq 4 ] || [ $# -eq 5 ] || { echo "usage: $0 start STATE_DIR SERVICE_PROGRAM MAKE_CERTS_SCRIPT [CATALOGUE_DIR]" >&2; exit 2; }
+  state=$2 program=$3 makeCerts=$4 catalogue=${5:-}
+  catalogueArgs=()
+  if [ -n "$catalogue" ] && [ -f "$catalogue/catalogue.json" ]; then
+    catalogueArgs=(--catalogue "$catalogue")
+  elif [ -n "$catalogue" ]; then
+    echo "webservice: no $catalogue/catalogue.json (target sample_catalogue not built); serving without it" >&2
+    catalogue=
+  fi
   mkdir -p "$state/files"
   stop_service "$state" || true
   bash "$makeCerts" "$state/certs"
   rm -f "$state/port"
   # Detached from ctest's pipes, or ctest would wait for the service to close them.
   setsid "$program" --cert "$state/certs/server.pem" --key "$state/certs/server.key" \
-    --files "$state/files" --port-file "$state/port" </dev/null >"$state/webservice.log" 2>&1 &
+    --files "$state/files" --port-file "$state/port" "${catalogueArgs[@]}" </dev/null >"$state/webservice.log" 2>&1 &
   pid=$!
   echo "$pid" >"$state/pid"
   for _ in $(seq 100); do
@@ -72,6 +82,7 @@ key=$state/certs/server.key
 files=$state/files
 log=$state/webservice.log
 pid=$pid
+catalogue=$catalogue
 ENV
   mv "$state/webservice.env.partial" "$state/webservice.env"
   echo "webservice: listening on 127.0.0.1:$port (pid $pid)"

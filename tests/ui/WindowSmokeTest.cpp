@@ -42,7 +42,13 @@ public:
         char* argv[] = {const_cast<char*>("Xvfb"), const_cast<char*>("-displayfd"), const_cast<char*>(fd.c_str()),
                         const_cast<char*>("-screen"), const_cast<char*>("0"), const_cast<char*>("800x600x24"),
                         const_cast<char*>("-nolisten"), const_cast<char*>("tcp"), nullptr};
-        const bool spawned = posix_spawn(&pid, "/usr/bin/Xvfb", nullptr, nullptr, argv, environ) == 0;
+        // The server must not hold the test's output open: ctest waits for that pipe to close.
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        const bool spawned = posix_spawn(&pid, "/usr/bin/Xvfb", &actions, nullptr, argv, environ) == 0;
+        posix_spawn_file_actions_destroy(&actions);
         close(fds[1]);
         std::string number;
         pollfd wait{fds[0], POLLIN, 0};
@@ -71,7 +77,8 @@ private:
 
 int runTool(const std::string& display, const std::string& arguments)
 {
-    const std::string command = "DISPLAY=" + display + " xdotool " + arguments + " >/dev/null 2>&1";
+    // Bounded: a command that waits for the window would block the loop that maps it.
+    const std::string command = "DISPLAY=" + display + " timeout 10 xdotool " + arguments + " >/dev/null 2>&1";
     return std::system(command.c_str());
 }
 
@@ -107,9 +114,18 @@ TEST(WindowSmokeTest, ClickInARealWindowPressesTheButton)
             std::this_thread::sleep_for(std::chrono::milliseconds(4));
         }
     };
-    pump(300);
-    ASSERT_EQ(0, runTool(server.display, "search --sync --name 'Kitloom smoke test' "
-                                         "mousemove --window %1 150 70 click 1"));
+    // The window is mapped by the loop, so look for it between passes.
+    auto clickInWindow = [&](int x, int y) {
+        const std::string arguments = "search --name 'Kitloom smoke test' mousemove --window %1 " + std::to_string(x)
+                                      + " " + std::to_string(y) + " click 1";
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            pump(100);
+            if (runTool(server.display, arguments) == 0)
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(clickInWindow(150, 70));
     for (int i = 0; i < 50 && listener.reports.size() < 2; ++i)
         pump(40);
     ASSERT_EQ(2u, listener.reports.size());
@@ -119,8 +135,7 @@ TEST(WindowSmokeTest, ClickInARealWindowPressesTheButton)
 
     // Typing and pasting through the window's key events.
     gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), "me@example.org\nsecond line", -1);
-    ASSERT_EQ(0, runTool(server.display, "search --sync --name 'Kitloom smoke test' "
-                                         "mousemove --window %1 150 135 click 1"));
+    ASSERT_TRUE(clickInWindow(150, 135));
     pump(200);
     ASSERT_TRUE(field->isFocused());
     ASSERT_EQ(0, runTool(server.display, "key --clearmodifiers x ctrl+v Return"));

@@ -1,0 +1,279 @@
+// The catalogue reply's decoding and parsing against libxml2 building a tree of the same text,
+// and the installed-status scan of 2,000 bundles against `find` listing the same folders.
+#include "catalogue/WebInstallerData.h"
+
+#include <benchmark/benchmark.h>
+#include <libxml/parser.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const int replyProducts = 5000;
+const int installedBundles = 2000;
+
+// A reply as the service writes it: 5,000 products over three locations, names and descriptions
+// with character references, a bundle list, vendors and formats.
+const std::string& largeReply()
+{
+    static const std::string text = [] {
+        std::string urls;
+        for (int i = 0; i < 3; ++i) {
+            urls += "<url><id>" + std::to_string(i) + "</id><name>Location " + std::to_string(i)
+                    + "</name><host>https://dl" + std::to_string(i) + ".example.com</host><folder>/pkg/</folder></url>";
+        }
+        std::string products;
+        for (int i = 0; i < replyProducts; ++i) {
+            const std::string id = std::to_string(i);
+            products += "\t\t<product><id>" + id + "</id><name>Plug-in " + id + " &amp; Co</name>"
+                        "<subpluginlist><subplugin><alias>Plugin" + id + "</alias></subplugin>"
+                        "<subplugin><alias>Plugin" + id + "Mono</alias></subplugin></subpluginlist>"
+                        "<listdescription>A &quot;classic&quot; processor &#40;" + id + "&#41; &lt;stereo&gt;"
+                        "</listdescription><listimage><url>https://img.example.com/p" + id + ".png</url>"
+                        "<hash>0123456789abcdef0123456789abcdef</hash></listimage><hidden>no</hidden>"
+                        "<published>yes</published><vendorId>" + std::to_string(i % 7) + "</vendorId>"
+                        "<formatlist><format><id>1</id></format><format><id>2</id></format>"
+                        "<format><id>4</id></format></formatlist><icon></icon></product>\n";
+        }
+        std::string bundles;
+        for (int i = 0; i < 50; ++i) {
+            bundles += "<bundle><id>" + std::to_string(i) + "</id><name>Bundle " + std::to_string(i)
+                       + "</name><alias>bundle" + std::to_string(i) + "</alias><listdescription></listdescription>"
+                       "<listimage>img/b.png</listimage><hidden>no</hidden><published>yes</published>"
+                       "<vendorId>1</vendorId><productlist><product><id>1</id></product>"
+                       "<product><id>2</id></product></productlist><icon></icon></bundle>";
+        }
+        std::string vendors;
+        for (int i = 0; i < 7; ++i)
+            vendors += "<vendor><id>" + std::to_string(i) + "</id><name>Vendor " + std::to_string(i) + "</name><icon></icon></vendor>";
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<meta>\n\t<state>noERR</state>\n\t<data>\n"
+               "\t<error>No error</error>\n\t<urllist>" + urls + "</urllist>\n\t<productlist>\n" + products
+               + "\t</productlist>\n\t<bundlelist>" + bundles + "</bundlelist>\n\t<vendorlist>" + vendors
+               + "</vendorlist>\n\t<formatlist>"
+               "<format><id>1</id><name>VST 3</name><alias>vst3</alias><icon></icon></format>"
+               "<format><id>2</id><name>AU</name><alias>au</alias><icon></icon></format>"
+               "<format><id>4</id><name>AAX DSP</name><alias>aaxdsp</alias><icon></icon></format>"
+               "</formatlist>\n\t</data>\n\t<signature>abc</signature>\n</meta>\n";
+    }();
+    return text;
+}
+
+// The object's constructor creates per-user folders and starts the helper client: both go to a
+// scratch root and a bus that does not exist.
+struct Sandbox
+{
+    std::string root;
+
+    Sandbox()
+    {
+        root = (fs::temp_directory_path() / "kqcatbench-XXXXXX").string();
+        if (mkdtemp(root.data()) == nullptr)
+            std::abort();
+        fs::create_directories(root + "/home");
+        setenv("OV_SYSTEM_ROOT", root.c_str(), 1);
+        setenv("HOME", (root + "/home").c_str(), 1);
+        setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent", 1);
+    }
+
+    ~Sandbox()
+    {
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
+};
+
+Sandbox& sandbox()
+{
+    static Sandbox made;
+    return made;
+}
+
+void decodeAndParse(benchmark::State& state)
+{
+    sandbox();
+    WebInstallerData data(nullptr, nullptr);
+    for (auto _ : state) {
+        state.PauseTiming();
+        data.products.clear();
+        data.bundles.clear();
+        data.vendors.clear();
+        data.formats.clear();
+        data.downloadLocations.clear();
+        data.replyText = largeReply();
+        state.ResumeTiming();
+        if (!data.decodeHTMLSpecialChars() || data.parse() != 0)
+            state.SkipWithError("reply not read");
+        benchmark::DoNotOptimize(data.products.data());
+    }
+    if (data.products.size() != replyProducts)
+        state.SkipWithError("products missing");
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * largeReply().size()));
+}
+
+void libxml2Tree(benchmark::State& state)
+{
+    const std::string& text = largeReply();
+    for (auto _ : state) {
+        xmlDocPtr document = xmlReadMemory(text.data(), static_cast<int>(text.size()), "reply.xml", nullptr, XML_PARSE_NONET);
+        if (document == nullptr)
+            state.SkipWithError("libxml2 refused the reply");
+        xmlFreeDoc(document);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
+const char* const bundleFolders[][2] = {
+    {"/Library/Audio/Plug-Ins/VST3", "vst3.mac64"},
+    {"/Library/Audio/Plug-Ins/Components", "au.mac64"},
+    {"/Library/Audio/Plug-Ins/VST/Orvanta", "vst2.mac64"},
+    {"/Library/Application Support/Avid/Audio/Plug-Ins", "aaxnative.mac64"},
+};
+
+// 2,000 installed bundles spread over the four plug-in folders, and a catalogue listing each.
+struct InstalledCatalogue
+{
+    WebInstallerData data{nullptr, nullptr};
+
+    InstalledCatalogue()
+    {
+        data.downloadLocations.resize(1);
+        data.downloadLocations[0].id = 0;
+        data.fileInfoMaps.resize(1);
+        data.products.reserve(installedBundles);
+        for (int i = 0; i < installedBundles; ++i) {
+            const auto& [folder, key] = bundleFolders[i % 4];
+            const std::string name = "Plugin" + std::to_string(i);
+            const std::string bundle = sandbox().root + folder + "/" + name + ".bundle";
+            fs::create_directories(bundle + "/Contents");
+            std::ofstream(bundle + "/Contents/Info.plist")
+                << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+                   "\t<key>CFBundleIdentifier</key>\n\t<string>com.orvanta." << name << "</string>\n"
+                   "\t<key>CFBundleShortVersionString</key>\n\t<string>1." << i % 10 << ".0</string>\n"
+                   "</dict>\n</plist>\n";
+            data.products.emplace_back(i, name.c_str(), name.c_str(), false, true, 1);
+            data.products.back().packageBaseNames = {name};
+            data.products.back().downloadLocation = &data.downloadLocations[0];
+            FileInfoEntry entry;
+            entry.Package = name + "." + key + ".ovpackage";
+            entry.Filenames = {name + ".bundle"};
+            entry.Version = "1.5.0";
+            data.fileInfoMaps[0][name][entry.Package] = entry;
+        }
+    }
+};
+
+InstalledCatalogue& installedCatalogue()
+{
+    static InstalledCatalogue made;
+    return made;
+}
+
+void installedScan(benchmark::State& state)
+{
+    InstalledCatalogue& catalogue = installedCatalogue();
+    for (auto _ : state) {
+        catalogue.data.setProgress(0.5f);
+        if (catalogue.data.queryUpdatedPackages() != 0)
+            state.SkipWithError("scan failed");
+    }
+    size_t found = 0;
+    for (const Product& product : catalogue.data.products)
+        found += product.installed.size();
+    if (found != installedBundles)
+        state.SkipWithError("bundles missing");
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * installedBundles));
+}
+
+void findListing(benchmark::State& state)
+{
+    installedCatalogue();
+    std::vector<std::string> arguments = {"find"};
+    for (const auto& folder : bundleFolders)
+        arguments.push_back(sandbox().root + folder[0]);
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    for (auto _ : state) {
+        pid_t child = 0;
+        int status = 0;
+        if (posix_spawnp(&child, "find", &actions, nullptr, argv.data(), environ) != 0
+            || waitpid(child, &status, 0) != child || status != 0)
+            state.SkipWithError("find failed");
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * installedBundles));
+}
+
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    std::map<std::string, double> rate;
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.error_occurred)
+                continue;
+            for (const char* counter : {"bytes_per_second", "items_per_second"}) {
+                const auto found = run.counters.find(counter);
+                if (found == run.counters.end())
+                    continue;
+                double& best = rate[run.run_name.function_name];
+                if (found->second > best)
+                    best = found->second;
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    // Time of `ours` over time of `reference`; 0 when either did not run.
+    double timeRatio(const std::string& ours, const std::string& reference)
+    {
+        return rate[ours] > 0 && rate[reference] > 0 ? rate[reference] / rate[ours] : 0.0;
+    }
+};
+
+} // namespace
+
+BENCHMARK(decodeAndParse)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0)->Repetitions(5);
+BENCHMARK(libxml2Tree)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0)->Repetitions(5);
+BENCHMARK(installedScan)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0)->Repetitions(5);
+BENCHMARK(findListing)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0)->Repetitions(5);
+
+int main(int argc, char** argv)
+{
+    std::vector<char*> arguments(argv, argv + argc);
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    arguments.insert(arguments.begin() + 1, interleave);
+    int count = static_cast<int>(arguments.size());
+    benchmark::Initialize(&count, arguments.data());
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (reporter.rate.count("decodeAndParse") != 0)
+        std::printf("decode and parse time / libxml2 tree time: %.3f (goal 3 or less)\n",
+                    reporter.timeRatio("decodeAndParse", "libxml2Tree"));
+    if (reporter.rate.count("installedScan") != 0)
+        std::printf("installed-status scan time / find time: %.3f (goal 2 or less)\n",
+                    reporter.timeRatio("installedScan", "findListing"));
+    xmlCleanupParser();
+    return 0;
+}

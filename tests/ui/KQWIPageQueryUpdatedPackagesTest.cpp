@@ -1,0 +1,174 @@
+#include "ui/KQWIPageQueryUpdatedPackages.h"
+
+#include "PageResults.h"
+#include "PageTestSupport.h"
+#include "UITestFrame.h"
+#include "ui/CKQWIKickButton.h"
+#include "ui/CKQWIProgressBar.h"
+#include "ui/KQWIResources.h"
+#include "catalogue/WebInstallerData.h"
+#include "base/KQPackage.h"
+#include "base/KQWIDataHelper.h"
+#include "tests/support/TempRoot.h"
+#include "platform/vstgui/CTextLabel.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using VSTGUI::CRect;
+
+namespace {
+
+const char* const plist = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>"
+                          "<key>CFBundleShortVersionString</key><string>1.0.0</string></dict></plist>";
+
+class KQWIPageQueryUpdatedPackagesTest : public ::testing::Test
+{
+protected:
+    TempRoot root;
+    KQWIResources resources;
+    UITestFrame frame{CRect(0, 0, 1100, 700)};
+    std::unique_ptr<WebInstallerData> data;
+    KQWIPageQueryUpdatedPackages* page = nullptr;
+    PageResults results;
+
+    void expectReference(const std::string& name)
+    {
+        std::string message;
+        EXPECT_LT(compareWithReference(frame.get(), name, message), 0.002) << message;
+    }
+
+    void SetUp() override
+    {
+        setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent", 1);
+        data = std::make_unique<WebInstallerData>(nullptr, nullptr);
+        page = new KQWIPageQueryUpdatedPackages(nullptr, CRect(0, 0, 1100, 700), 14, &resources, nullptr);
+        page->setResultCallback(&PageResults::callback, &results);
+        frame->addView(page);
+        page->data = data.get();
+    }
+
+    // One VST3 product per name at the only download location, each installed with version
+    // 1.0.0 while the list offers 2.0.0. Returns the plug-in bundle's folder of each.
+    std::vector<std::string> addInstalledProducts(const std::vector<std::string>& names)
+    {
+        DownloadLocation location;
+        location.id = 0;
+        data->downloadLocations.push_back(location);
+        data->fileInfoMaps.resize(1);
+        std::vector<std::string> folders;
+        for (const std::string& name : names) {
+            Product product(static_cast<int32_t>(data->products.size()), name.c_str(), name.c_str(), false, true, -1);
+            product.packageBaseNames = {name};
+            data->products.push_back(product);
+            FileInfoEntry entry;
+            entry.Package = name + ".vst3.mac64.ovpackage";
+            entry.Filenames = {name + ".vst3"};
+            entry.Version = "2.0.0";
+            data->fileInfoMaps[0][name][entry.Package] = entry;
+            const std::string folder = KQWIDataHelper::getRootPath(locationVST3, 0, "") + "/" + name + ".vst3";
+            std::filesystem::create_directories(folder + "/Contents");
+            folders.push_back(folder);
+        }
+        for (Product& product : data->products)
+            product.downloadLocation = &data->downloadLocations[0];
+        return folders;
+    }
+};
+
+TEST_F(KQWIPageQueryUpdatedPackagesTest, BuildsHiddenWithTheProgressDisplay)
+{
+    EXPECT_FALSE(page->isVisible());
+    EXPECT_EQ("Check for Updates", page->titleLabel->getText().getString());
+    EXPECT_EQ(CRect(0, 0, 1100, 116), page->titleLabel->getViewSize());
+    const CRect frameRect = page->progressFrame->getViewSize();
+    EXPECT_EQ(353, frameRect.left);
+    EXPECT_EQ(156, frameRect.top);
+    const CRect bar = page->progressBar->getViewSize();
+    EXPECT_EQ(CRect(frameRect.left + 2, frameRect.top + 3, frameRect.right - 2, frameRect.bottom - 2), bar);
+    EXPECT_EQ(bar, page->statusLabel->getViewSize());
+    EXPECT_EQ(CRect(652, bar.bottom + 32, 756, bar.bottom + 68), page->cancelButton->getViewSize());
+    EXPECT_FALSE(page->cancelButton->isVisible());
+}
+
+TEST_F(KQWIPageQueryUpdatedPackagesTest, EachShowRunsOneScanThatReportsOne)
+{
+    const std::vector<std::string> folders = addInstalledProducts({"Alpha"});
+    std::ofstream(folders[0] + "/Contents/Info.plist") << plist;
+    page->shownProgress = 0.5;
+    page->progressBar->value = 0.5f;
+
+    page->setVisible(true, nullptr);
+    EXPECT_TRUE(page->isVisible());
+    EXPECT_EQ(0.0, page->shownProgress);
+    EXPECT_EQ(0.0f, page->progressBar->value);
+    EXPECT_EQ("In Progress", page->statusLabel->getText().getString());
+    EXPECT_TRUE(page->cancelButton->isVisible());
+    ASSERT_TRUE(results.waitFor(1));
+    EXPECT_EQ((std::vector<std::pair<int, int>>{{14, 1}}), results.all());
+    EXPECT_TRUE(data->products[0].installed[17].updateAvailable);
+    EXPECT_EQ("1.0.0", data->products[0].installed[17].installedVersion);
+
+    page->setVisible(false, nullptr);
+    EXPECT_FALSE(page->isVisible());
+    EXPECT_FALSE(page->cancelButton->isVisible());
+    page->setVisible(true, nullptr);
+    ASSERT_TRUE(results.waitFor(2));
+}
+
+TEST_F(KQWIPageQueryUpdatedPackagesTest, CancelStopsTheScanAtItsNextCheck)
+{
+    // The first product's version list is a pipe: the scan waits there until the test has
+    // pressed "Cancel scan", then reads it and stops before the second product.
+    const std::vector<std::string> folders = addInstalledProducts({"Alpha", "Beta"});
+    const std::string pipe = folders[0] + "/Contents/Info.plist";
+    ASSERT_EQ(0, mkfifo(pipe.c_str(), 0600));
+    std::ofstream(folders[1] + "/Contents/Info.plist") << plist;
+
+    page->setVisible(true, nullptr);
+    const int writer = open(pipe.c_str(), O_WRONLY);
+    ASSERT_GE(writer, 0);
+    const CRect button = page->cancelButton->getViewSize();
+    frame.click(button.left + 10, button.top + 10);
+    frame.click(button.left + 10, button.top + 10);
+    EXPECT_TRUE(data->cancelQuery.load());
+    ASSERT_EQ(static_cast<ssize_t>(std::strlen(plist)), write(writer, plist, std::strlen(plist)));
+    close(writer);
+
+    ASSERT_TRUE(results.waitFor(1));
+    EXPECT_EQ((std::vector<std::pair<int, int>>{{14, 1}}), results.all());
+    EXPECT_EQ(1u, data->products[0].installedPackageFormats.size()) << "found before the cancel";
+    EXPECT_TRUE(data->products[1].installedPackageFormats.empty());
+    EXPECT_FALSE(data->cancelQuery.load());
+}
+
+TEST_F(KQWIPageQueryUpdatedPackagesTest, CancelWithoutDataDoesNothing)
+{
+    page->data = nullptr;
+    page->cancelButton->setVisible(true);
+    page->setVisible(true, nullptr);
+    ASSERT_TRUE(results.waitFor(1));
+    const CRect button = page->cancelButton->getViewSize();
+    frame.click(button.left + 10, button.top + 10);
+    EXPECT_FALSE(data->cancelQuery.load());
+}
+
+TEST_F(KQWIPageQueryUpdatedPackagesTest, PageMatchesItsReferenceImage)
+{
+    page->setVisible(true, nullptr);
+    ASSERT_TRUE(results.waitFor(1));
+    page->progressBar->value = 0.42f;
+    expectReference("page_update_scan");
+}
+
+} // namespace

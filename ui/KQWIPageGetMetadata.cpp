@@ -1,0 +1,183 @@
+#include "ui/KQWIPageGetMetadata.h"
+
+#include "ui/CKQWIKickButton.h"
+#include "ui/CKQWIProgressBar.h"
+#include "ui/KQWIResources.h"
+#include "ui/KQWIUIConstants.h"
+#include "ui/KQWIUIHelpers.h"
+#include "services/KQThread.h"
+#include "catalogue/UserData.h"
+#include "catalogue/WebInstallerData.h"
+#include "platform/vstgui/CBitmap.h"
+#include "platform/vstgui/CTextLabel.h"
+
+#include <algorithm>
+
+using VSTGUI::CRect;
+
+KQWIPageGetMetadata::KQWIPageGetMetadata(VSTGUI::IControlListener* editorListener, const CRect& rect, int pageId,
+                                         KQWIResources* resources, void* parentHandle)
+    : KQWIPageBase(editorListener, rect, pageId, resources, parentHandle)
+{
+    setupPage();
+    nextResult.exchange(0);
+    shownProgress = 0.0;
+    messageShown.exchange(0);
+    messageRequested.exchange(0);
+}
+
+void KQWIPageGetMetadata::setupPage()
+{
+    const double right = getViewSize().right;
+    setBackgroundColor(uiColorTable[4]);
+
+    auto* logo = new VSTGUI::CViewContainer(resources->logoRect);
+    logo->setBackground(resources->logoBitmap);
+    addView(logo);
+
+    titleLabel = createTextLabel(headerRect, "Get Orvanta Server Information", uiColorTable[8], uiColorTable[10],
+                                 VSTGUI::kCenterText, resources->fonts[15], uiColorTable[10]);
+    addView(titleLabel);
+
+    VSTGUI::CBitmap* frameBitmap = loadBitmap("ProgressBarFrame.png", 2.0);
+    const CRect frameRect(353, 156, 353 + frameBitmap->getWidth(), 157 + frameBitmap->getHeight());
+    progressFrame = new VSTGUI::CViewContainer(frameRect);
+    progressFrame->setBackground(frameBitmap);
+    addView(progressFrame);
+    frameBitmap->forget();
+
+    const CRect barRect(frameRect.left + 2, frameRect.top + 3, frameRect.right - 2, frameRect.bottom - 2);
+    progressBar = new CKQWIProgressBar(barRect);
+    addView(progressBar);
+    statusLabel = createTextLabel(barRect, "", uiColorTable[1], uiColorTable[10], VSTGUI::kCenterText,
+                                  resources->fonts[6], uiColorTable[10]);
+    addView(statusLabel);
+
+    line1Label = createTextLabel(CRect(0, 300, right, 320), "", uiColorTable[8], uiColorTable[10],
+                                 VSTGUI::kCenterText, resources->fonts[0], uiColorTable[10]);
+    line2Label = createTextLabel(CRect(0, 320, right, 340), "", uiColorTable[8], uiColorTable[10],
+                                 VSTGUI::kCenterText, resources->fonts[0], uiColorTable[10]);
+    addView(line1Label);
+    addView(line2Label);
+    line1Label->setVisible(false);
+    line2Label->setVisible(false);
+
+    okButton = new CKQWIKickButton(CRect(470, 370, 632, 409), this, 4, "Ok", this, VSTGUI::kCenterText,
+                                   resources->fonts[14], true);
+    okButton->setVisible(false);
+    setVisible(false, nullptr);
+}
+
+void KQWIPageGetMetadata::applyMode(bool message)
+{
+    progressFrame->setVisible(!message);
+    progressBar->setVisible(!message);
+    statusLabel->setVisible(!message);
+    line1Label->setVisible(message);
+    line2Label->setVisible(message);
+    okButton->setVisible(message);
+}
+
+void KQWIPageGetMetadata::setVisible(bool show, VSTGUI::CFrame*)
+{
+    messageRequested.exchange(0);
+    messageShown.exchange(0);
+    shownProgress = 0.0;
+    applyMode(messageRequested.load() != 0);
+    line1Label->setText(line1Text.c_str());
+    line2Label->setText(line2Text.c_str());
+    if (!show) {
+        setVisible(false);
+        return;
+    }
+    progressBar->value = 0.0f;
+    // The thread runs detached; its object is not needed once it has started.
+    delete new KQThread(&KQWIPageGetMetadata::handleGetMetadataFunc, this);
+    statusLabel->setText("Connecting to Orvanta Web Service");
+    setVisible(true);
+}
+
+void KQWIPageGetMetadata::valueChanged(VSTGUI::CControl* control)
+{
+    if (control == nullptr || control->getTag() != 4 || control->getValue() <= 0.5f)
+        return;
+    reportResult(nextResult.load());
+}
+
+void* KQWIPageGetMetadata::handleGetMetadataFunc(void* argument)
+{
+    auto* page = static_cast<KQWIPageGetMetadata*>(argument);
+    WebInstallerData* data = page->data;
+    const int code = data->getMetadata();
+    switch (code) {
+    case 0:
+        data->offline = false;
+        page->reportResult(0);
+        return nullptr;
+    case 7:
+        data->offline = false;
+        page->reportResult(3);
+        return nullptr;
+    case 6:
+        page->reportResult(2);
+        return nullptr;
+    case 1:
+        page->line1Text = "Information: Could not connect to server.";
+        page->line2Text = "Only import and installation of packages possible.";
+        page->nextResult.exchange(0);
+        data->offline = true;
+        data->installationType = 2;
+        UserData::instance().installationType = 2;
+        page->messageRequested.exchange(1);
+        return nullptr;
+    case 4:
+        page->line1Text = "Error: Could not parse data.";
+        page->line2Text = "";
+        break;
+    case 5:
+        page->line1Text = data->messageLine1;
+        page->line2Text = data->messageLine2;
+        break;
+    case 8:
+        page->line1Text = "Error: 'decodeHTMLSpecialChars' failed!.";
+        page->line2Text = "";
+        break;
+    case 9:
+        page->line1Text = "Error: Please enter your e-mail address and password or create a new account.";
+        page->line2Text = "";
+        break;
+    default:
+        // A code getMetadata never gives counts as an unusable catalogue.
+        page->line1Text = "Error: Could not parse data.";
+        page->line2Text = "";
+        break;
+    }
+    page->nextResult.exchange(1);
+    page->messageRequested.exchange(1);
+    return nullptr;
+}
+
+void KQWIPageGetMetadata::doIdleThings()
+{
+    if (data == nullptr)
+        return;
+    const uint8_t requested = messageRequested.load();
+    if (requested != messageShown.load()) {
+        applyMode(requested != 0);
+        line1Label->setText(line1Text.c_str());
+        line2Label->setText(line2Text.c_str());
+        messageShown.exchange(requested);
+        setDirty(true);
+        return;
+    }
+    if (requested != 0)
+        return;
+    float progress = 0.0f;
+    if (data->tryGetProgress(progress)) {
+        shownProgress = shownProgress < progress ? progress : shownProgress + 0.01;
+        if (progress < 1.0f && shownProgress > 0.9)
+            shownProgress = 0.9;
+        progressBar->value = static_cast<float>(std::clamp(shownProgress, 0.0, 1.0));
+    }
+    setDirty(true);
+}

@@ -1,0 +1,44 @@
+#include "ui/KQWIPageInstallationComplete.h"
+
+#include "ui/CKQWIKickButton.h"
+#include "ui/KQWIResources.h"
+#include "ui/KQWIResultPageLayout.h"
+#include "catalogue/WebInstallerData.h"
+#include "platform/vstgui/CTextLabel.h"
+
+using VSTGUI::CRect;
+
+KQWIPageInstallationComplete::KQWIPageInstallationComplete(VSTGUI::IControlListener* editorListener,
+                                                           const CRect& rect, int pageId, KQWIResources* resources,
+                                                           void* parentHandle)
+    : KQWIPageBase(editorListener, rect, pageId, resources, parentHandle)
+{
+}
+
+void KQWIPageInstallationComplete::setupPage()
+{
+    titleLabel = addResultPageHead(this, "IconSuccess.png", "Installation complete");
+    new CKQWIKickButton(CRect(420, 450, 544, 486), this, 0, "Build Another", this, VSTGUI::kCenterText,
+                        resources->fonts[14], true);
+    new CKQWIKickButton(CRect(552, 450, 676, 486), this, 1, "Exit", this, VSTGUI::kCenterText,
+                        resources->fonts[14], true);
+    setVisible(false);
+}
+
+void KQWIPageInstallationComplete::setVisible(bool show, VSTGUI::CFrame*)
+{
+    if (show) {
+        const bool exported = data != nullptr && data->installationType == 1;
+        titleLabel->setText(exported ? "Export complete" : "Installation complete");
+    }
+    setVisible(show);
+}
+
+void KQWIPageInstallationComplete::valueChanged(VSTGUI::CControl* control)
+{
+    if (control == nullptr || control->getValue() <= 0.5f)
+        return;
+    const int tag = control->getTag();
+    if (tag == 0 || tag == 1)
+        reportResult(tag);
+}

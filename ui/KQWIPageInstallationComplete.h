@@ -1,0 +1,26 @@
+#pragma once
+
+#include "ui/KQWIPageBase.h"
+
+class WebInstallerData;
+namespace VSTGUI {
+class CFrame;
+class CTextLabel;
+} // namespace VSTGUI
+
+// Page 9: an installation or export ended well; "Build Another" reports 0, "Exit" 1.
+class KQWIPageInstallationComplete : public KQWIPageBase
+{
+public:
+    KQWIPageInstallationComplete(VSTGUI::IControlListener* editorListener, const VSTGUI::CRect& rect, int pageId,
+                                 KQWIResources* resources, void* parentHandle);
+
+    void setupPage() override;
+    // The headline follows the data's installation type at every show.
+    void setVisible(bool show, VSTGUI::CFrame* frame);
+    using CViewContainer::setVisible;
+    void valueChanged(VSTGUI::CControl* control) override;
+
+    WebInstallerData* data = nullptr;
+    VSTGUI::CTextLabel* titleLabel = nullptr;
+};

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "ui/KQWIPageBase.h"
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CKQWILinkButton;
+class CKQWIOnOffButton;
+class CKQWatermarkTextEdit;
+class WebInstallerData;
+namespace VSTGUI {
+class CBitmap;
+class CFrame;
+class COnOffButton;
+} // namespace VSTGUI
+
+// Page 2: e-mail address, password, the save-password and stay-logged-in switches, "Log In" and
+// the registration and forgotten-password links. Every edit goes straight into UserData; the
+// page keeps no credentials of its own. Reports 8 (sign in). Main thread only; the editor's
+// idle step polls the fields' Return flags and focusRequested.
+class KQWIPageLogin : public KQWIPageBase
+{
+public:
+    KQWIPageLogin(VSTGUI::IControlListener* editorListener, const VSTGUI::CRect& rect, int pageId,
+                  KQWIResources* resources, void* parentHandle);
+    ~KQWIPageLogin() override;
+
+    void setupPage() override;
+    void setVisible(bool show, VSTGUI::CFrame* frame);
+    using CViewContainer::setVisible;
+    void valueChanged(VSTGUI::CControl* control) override;
+
+    // The web site of the maker (setting OV_WEBSITE) and a path on it.
+    static std::string webSiteAddress(const char* path);
+
+    WebInstallerData* data = nullptr;
+    // Owned by the page's container; in creation order.
+    std::vector<CKQWILinkButton*> linkButtons;
+    CKQWatermarkTextEdit* emailField = nullptr;
+    CKQWatermarkTextEdit* passwordField = nullptr;
+    VSTGUI::COnOffButton* savePasswordBox = nullptr;
+    VSTGUI::COnOffButton* stayLoggedInBox = nullptr;
+    std::atomic<uint8_t> focusRequested{0};
+    CKQWIOnOffButton* stayLoggedInLabel = nullptr;
+    VSTGUI::CBitmap* radioInactiveBitmap = nullptr;
+    VSTGUI::CBitmap* radioBitmap = nullptr;
+
+private:
+    void setStayLoggedInLook(bool active);
+    CKQWatermarkTextEdit* addField(const VSTGUI::CRect& rect, int32_t tag, const char* watermark, bool secure);
+};

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "ui/KQWIPageBase.h"
+
+class CKQWIKickButton;
+class CKQWIProgressBar;
+class WebInstallerData;
+namespace VSTGUI {
+class CFrame;
+class CTextLabel;
+} // namespace VSTGUI
+
+// Page 14: each show starts one worker that scans the disk for installed plug-ins and their
+// versions, with a progress bar and "Cancel scan"; the worker reports result 1 when the scan
+// ends, finished or cancelled. The editor's idle step makes the bar creep (shownProgress).
+class KQWIPageQueryUpdatedPackages : public KQWIPageBase
+{
+public:
+    // Builds the page at once; it starts hidden.
+    KQWIPageQueryUpdatedPackages(VSTGUI::IControlListener* editorListener, const VSTGUI::CRect& rect, int pageId,
+                                 KQWIResources* resources, void* parentHandle);
+
+    void setupPage() override;
+    // Shown, a new scan starts with the bar at 0; the frame is not used.
+    void setVisible(bool show, VSTGUI::CFrame* frame);
+    using KQWIPageBase::setVisible;
+    // Every report of "Cancel scan" asks the running scan to stop.
+    void valueChanged(VSTGUI::CControl* control) override;
+
+    // KQThread routine; the argument is the page, which must outlive the scan. Returns null.
+    static void* handleQueryFunc(void* page);
+
+    // Set at the catalogue hand-over; without it a shown page scans nothing and reports 1.
+    WebInstallerData* data = nullptr;
+    VSTGUI::CTextLabel* titleLabel = nullptr;
+    VSTGUI::CViewContainer* progressFrame = nullptr;
+    CKQWIProgressBar* progressBar = nullptr;
+    VSTGUI::CTextLabel* statusLabel = nullptr;
+    CKQWIKickButton* cancelButton = nullptr;
+    // What the bar shows; main thread only.
+    double shownProgress = 0.0;
+};

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "ui/KQWIPageBase.h"
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CKQWIKickButton;
+class CKQWILinkButton;
+class CKQWIProgressBar;
+class WebInstallerData;
+namespace VSTGUI {
+class CControl;
+class CTextLabel;
+} // namespace VSTGUI
+
+// Page 12: asks whether to update the application now (prompt), runs the update on a worker
+// (running: download the update package, have the helper exchange the bundle) and shows the
+// result with "Restart", or "Retry" and a link to the download page. Results: 2 not now, 3 exit
+// (a mandatory update). The editor sets requestedState 1 on show and calls idleStep and the
+// percentage creep every 81 ms.
+//
+// Threads: the worker writes failureCode, exePath and updateResult before requestedState and
+// realPercent; the idle step reads them after it sees requestedState change.
+class KQWIPageUpdate : public KQWIPageBase
+{
+public:
+    static constexpr const char* updatePackageName = "ov-kitloom.custom.mac.ovpackage";
+    static constexpr int statePrompt = 1;
+    static constexpr int stateRunning = 2;
+    static constexpr int stateResult = 3;
+    static constexpr uint64_t resultFailed = 5;
+    static constexpr uint64_t resultSucceeded = 4;
+
+    // Builds the page at once, showing nothing until the editor requests the prompt.
+    KQWIPageUpdate(VSTGUI::IControlListener* editorListener, const VSTGUI::CRect& rect, int pageId,
+                   KQWIResources* resources, void* parentHandle);
+
+    void setupPage() override;
+    void valueChanged(VSTGUI::CControl* control) override;
+    // Builds the requested view when it differs from the one shown.
+    void idleStep();
+
+    // KQThread routine; the argument is the page, which must outlive the worker. Returns null.
+    static void* handleUpdateFunc(void* page);
+
+    // The maker's web host (the web-site setting without its scheme) and the download page.
+    static std::string webHost();
+    static std::string downloadPageAddress();
+
+    WebInstallerData* data = nullptr;
+    // 9 no download location, 14 the exchange failed, 0 any other failure.
+    int failureCode = 0;
+    std::string exePath;
+    std::atomic<int> requestedState{0};
+    int shownState = 0;
+    std::vector<VSTGUI::CControl*> linkButtons;
+    std::atomic<uint64_t> realPercent{0};
+    uint64_t shownPercent = 0;
+    std::atomic<uint64_t> updateResult{0};
+    std::atomic<bool> mandatory{false};
+
+    VSTGUI::CViewContainer* promptView = nullptr;
+    VSTGUI::CTextLabel* promptTitle = nullptr;
+    VSTGUI::CTextLabel* questionLabel = nullptr;
+    VSTGUI::CTextLabel* versionLabel = nullptr;
+    CKQWIKickButton* updateButton = nullptr;
+    CKQWIKickButton* exitButton = nullptr;
+    VSTGUI::CViewContainer* runningView = nullptr;
+    VSTGUI::CTextLabel* runningTitle = nullptr;
+    VSTGUI::CViewContainer* barFrame = nullptr;
+    CKQWIProgressBar* progressBar = nullptr;
+    VSTGUI::CTextLabel* barLabel = nullptr;
+    VSTGUI::CViewContainer* resultView = nullptr;
+    VSTGUI::CTextLabel* resultTitle = nullptr;
+    VSTGUI::CTextLabel* resultDetail = nullptr;
+    CKQWIKickButton* restartButton = nullptr;
+    CKQWIKickButton* retryButton = nullptr;
+    CKQWIKickButton* resultExitButton = nullptr;
+    CKQWILinkButton* linkButton = nullptr;
+    VSTGUI::CViewContainer* failureIcon = nullptr;
+    VSTGUI::CViewContainer* successIcon = nullptr;
+
+protected:
+    // The helper's exchange of the application bundle for the downloaded one; false when the
+    // data has no helper connection or the helper cannot be reached or refuses.
+    virtual bool exchangeApplication(const std::string& packagePath, const std::string& appName,
+                                     const std::string& oldAppName, const std::string& appDir);
+
+private:
+    void runUpdate();
+    void showPrompt();
+    void showResult();
+};

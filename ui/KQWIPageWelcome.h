@@ -1,0 +1,20 @@
+#pragma once
+
+#include "ui/KQWIPageBase.h"
+
+class WebInstallerData;
+
+// Page 1: the product name and "Get Started", which leads to the sign-in page; Return on the
+// page, when it holds the focus, does the same.
+class KQWIPageWelcome : public KQWIPageBase
+{
+public:
+    KQWIPageWelcome(VSTGUI::IControlListener* editorListener, const VSTGUI::CRect& rect, int pageId,
+                    KQWIResources* resources, void* parentHandle);
+
+    void setupPage() override;
+    void valueChanged(VSTGUI::CControl* control) override;
+    int32_t onKeyDown(VstKeyCode& keyCode) override;
+
+    WebInstallerData* data = nullptr;
+};
