@@ -1,5 +1,6 @@
 #include "platform/security/Authorization.h"
 
+#include "platform/foundation/ChildProcess.h"
 #include "platform/foundation/SystemRoot.h"
 #include "platform/security/BundleCommands.h"
 #include "platform/security/ProcessIdentity.h"
@@ -13,12 +14,8 @@
 #include <system_error>
 #include <vector>
 
-#include <spawn.h>
 #include <sys/random.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 struct AuthorizationOpaqueRef
 {
@@ -138,25 +135,6 @@ static std::string elementText(const std::string& document, const std::string& e
     if (end == std::string::npos)
         return {};
     return unescapeXML(document.substr(start + open.size(), end - start - open.size()));
-}
-
-// Runs a program with an argument vector and waits; its exit status, or -1 when it could not
-// be started or did not exit normally.
-static int runAndWait(const std::vector<std::string>& arguments)
-{
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    pid_t child = 0;
-    if (posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        return -1;
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR)
-            return -1;
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // pkexec's own exit codes: 126 the user dismissed or was refused, 127 no authorization possible.
@@ -376,7 +354,7 @@ OSStatus AuthorizationRightSet(AuthorizationRef authorization, const char* right
     if (tool.empty() || access(tool.c_str(), X_OK) != 0)
         return errAuthorizationToolEnvironmentError;
     const int exitCode =
-        runAndWait({"/usr/bin/pkexec", tool, "authorizationdb", "write", rightName, rule, text});
+        runChildProcess({"/usr/bin/pkexec", tool, "authorizationdb", "write", rightName, rule, text});
     return statusForPkexecExit(exitCode);
 }
 
@@ -406,7 +384,7 @@ OSStatus AuthorizationExecuteWithPrivileges(AuthorizationRef authorization, cons
     command.emplace_back(pathToTool);
     for (char* const* argument = arguments; argument != nullptr && *argument != nullptr; ++argument)
         command.emplace_back(*argument);
-    const int exitCode = runAndWait(command);
+    const int exitCode = runChildProcess(command);
     if (exitCode < 0)
         return errAuthorizationToolExecuteFailure;
     return geteuid() != 0 ? statusForPkexecExit(exitCode) : errAuthorizationSuccess;

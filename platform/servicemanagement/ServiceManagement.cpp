@@ -1,5 +1,6 @@
 #include "platform/servicemanagement/ServiceManagement.h"
 
+#include "platform/foundation/ChildProcess.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/SystemRoot.h"
 #include "platform/security/BundleCommands.h"
@@ -14,11 +15,7 @@
 #include <fstream>
 #include <vector>
 
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 static bool fail(std::string* error, const std::string& reason)
 {
@@ -82,23 +79,6 @@ bool SMHelperMatchesClient(const std::string& helperPath, const std::string& lab
     return fail(error, "The helper's client requirement does not name this application");
 }
 
-static int runAndWait(const std::vector<std::string>& arguments)
-{
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    pid_t child = 0;
-    if (posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        return -1;
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR)
-            return -1;
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 bool SMJobBless(const char* domain, const char* executableLabel, AuthorizationRef authorization,
                 std::string* error)
 {
@@ -128,7 +108,7 @@ bool SMJobBless(const char* domain, const char* executableLabel, AuthorizationRe
     std::vector<std::string> command = {"/usr/bin/pkexec", launchctl, "bless", helper, label};
     if (!systemRoot().empty())
         command.push_back(systemRoot());
-    if (runAndWait(command) != 0)
+    if (runChildProcess(command) != 0)
         return fail(error, "The installation was not authorized or failed");
     return true;
 }
