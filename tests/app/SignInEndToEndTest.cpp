@@ -1,0 +1,386 @@
+// The application from its bundle, driven through its window by xdotool: the licence accepted,
+// the demo account signed in and the catalogue loaded from the stand-in web service. The
+// window's last picture is kept next to the test binary.
+
+#include "tests/app/XvfbDisplay.h"
+#include "tests/support/TempRoot.h"
+#include "tests/support/WebServiceFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+const char* const windowTitle = "Orvanta Kitloom V1.4.0";
+// Written after the catalogue and every file list were fetched and parsed, when the installed
+// plug-in the test puts in place is found: the first file of the catalogue load that a failed
+// or partial fetch never writes.
+const char* const installedPackage = "FjordEQ.vst3.mac64u2.ovpackage";
+
+using Clock = std::chrono::steady_clock;
+
+std::string quoted(const std::string& text)
+{
+    std::string result = "'";
+    for (const char c : text)
+        result += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return result + "'";
+}
+
+// A short command with its output; never on the test's own stdout or stderr.
+bool capture(const std::string& command, std::string& output)
+{
+    output.clear();
+    FILE* pipe = popen((command + " 2>/dev/null </dev/null").c_str(), "r");
+    if (pipe == nullptr)
+        return false;
+    char buffer[256];
+    size_t count = 0;
+    while ((count = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+        output.append(buffer, count);
+    return pclose(pipe) == 0;
+}
+
+bool run(const std::string& command)
+{
+    return std::system((command + " >/dev/null 2>&1 </dev/null").c_str()) == 0;
+}
+
+// xdotool on the test's display, bounded by timeout; without --sync, so nothing waits on the
+// application's event loop.
+bool xdotool(const std::string& arguments, std::string& output)
+{
+    return capture("timeout 5 xdotool " + arguments, output);
+}
+
+bool xdotool(const std::string& arguments)
+{
+    std::string ignored;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (xdotool(arguments, ignored))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return false;
+}
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// The user the application runs as: as root the application shows no window and starts itself
+// anew as the session user, so it runs as an unprivileged account; otherwise as the caller.
+struct RunAs
+{
+    bool change = false;
+    uid_t uid = 0;
+    gid_t gid = 0;
+    std::string name;
+};
+
+bool unprivilegedUser(RunAs& user, std::string& error)
+{
+    if (geteuid() != 0) {
+        const passwd* self = getpwuid(geteuid());
+        user.name = self != nullptr ? self->pw_name : "";
+        return true;
+    }
+    // The private system bus's test user; another test may be creating it at the same moment.
+    const char* name = "kqhelpertest";
+    if (getpwnam(name) == nullptr)
+        run(std::string("useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin ")
+            + name);
+    const passwd* account = getpwnam(name);
+    if (account == nullptr) {
+        error = std::string("cannot create the user ") + name;
+        return false;
+    }
+    user.change = true;
+    user.uid = account->pw_uid;
+    user.gid = account->pw_gid;
+    user.name = name;
+    return true;
+}
+
+// The application in a process group of its own, ended with its children on every exit path.
+class AppProcess
+{
+public:
+    ~AppProcess() { stop(); }
+
+    bool start(const std::string& executable, const std::vector<std::string>& environment, const RunAs& user,
+               const std::string& logFile)
+    {
+        std::vector<char*> argv{const_cast<char*>(executable.c_str()), nullptr};
+        std::vector<char*> envp;
+        for (const std::string& entry : environment)
+            envp.push_back(const_cast<char*>(entry.c_str()));
+        envp.push_back(nullptr);
+        pid = fork();
+        if (pid == 0) {
+            setpgid(0, 0);
+            const int input = open("/dev/null", O_RDONLY);
+            const int output = open(logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (input < 0 || output < 0)
+                _exit(126);
+            dup2(input, STDIN_FILENO);
+            dup2(output, STDOUT_FILENO);
+            dup2(output, STDERR_FILENO);
+            if (user.change
+                && (setgroups(0, nullptr) != 0 || setgid(user.gid) != 0 || setuid(user.uid) != 0))
+                _exit(125);
+            execve(executable.c_str(), argv.data(), envp.data());
+            _exit(127);
+        }
+        if (pid > 0)
+            setpgid(pid, pid);
+        return pid > 0;
+    }
+
+    bool running()
+    {
+        if (pid <= 0)
+            return false;
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            pid = -1;
+            return false;
+        }
+        return true;
+    }
+
+    int exitStatus() const { return status; }
+
+    void stop()
+    {
+        if (pid <= 0)
+            return;
+        kill(-pid, SIGTERM);
+        const Clock::time_point deadline = Clock::now() + std::chrono::seconds(5);
+        while (Clock::now() < deadline && waitpid(pid, &status, WNOHANG) == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (waitpid(pid, &status, WNOHANG) == 0) {
+            kill(-pid, SIGKILL);
+            waitpid(pid, &status, 0);
+        }
+        kill(-pid, SIGKILL);
+        pid = -1;
+    }
+
+private:
+    pid_t pid = -1;
+    int status = 0;
+};
+
+// The window's content as it is on the screen, through GDK from the root window.
+bool screenshot(const std::string& window, const std::string& path)
+{
+    std::string shell;
+    if (!xdotool("getwindowgeometry --shell " + window, shell))
+        return false;
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    std::istringstream lines(shell);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t equals = line.find('=');
+        if (equals == std::string::npos)
+            continue;
+        const std::string key = line.substr(0, equals);
+        const int value = std::atoi(line.c_str() + equals + 1);
+        if (key == "X")
+            x = value;
+        else if (key == "Y")
+            y = value;
+        else if (key == "WIDTH")
+            width = value;
+        else if (key == "HEIGHT")
+            height = value;
+    }
+    if (width <= 0 || height <= 0)
+        return false;
+    const std::string script = "import sys, gi\n"
+                               "gi.require_version('Gdk', '3.0')\n"
+                               "from gi.repository import Gdk\n"
+                               "x, y, w, h = map(int, sys.argv[2:])\n"
+                               "image = Gdk.pixbuf_get_from_window(Gdk.get_default_root_window(), x, y, w, h)\n"
+                               "sys.exit(0 if image is not None and image.savev(sys.argv[1], 'png', [], []) else 1)\n";
+    std::filesystem::remove(path);
+    return run("timeout 10 env NO_AT_BRIDGE=1 /usr/bin/python3 -c " + quoted(script) + " " + quoted(path) + " "
+               + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(width) + " "
+               + std::to_string(height))
+        && std::filesystem::exists(path);
+}
+
+// Waits up to `limit` for `done`, giving up early when the application has ended.
+template <typename Done>
+bool waitFor(AppProcess& app, std::chrono::seconds limit, Done done)
+{
+    const Clock::time_point deadline = Clock::now() + limit;
+    while (Clock::now() < deadline) {
+        if (done())
+            return true;
+        if (!app.running())
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return done();
+}
+
+} // namespace
+
+TEST(SignInEndToEndTest, LicenceAcceptedDemoAccountSignedInCatalogueLoaded)
+{
+    for (const char* tool : {"/usr/bin/xdotool", "/usr/bin/python3", "/usr/bin/timeout"}) {
+        if (access(tool, X_OK) != 0)
+            GTEST_SKIP() << tool << " is not installed";
+    }
+    WebServiceInfo service;
+    std::string error;
+    ASSERT_TRUE(readWebServiceInfo(service, error)) << error;
+    RunAs user;
+    ASSERT_TRUE(unprivilegedUser(user, error)) << error;
+
+    // Always a private server: the application may run as a user the caller's display refuses.
+    const char* callerDisplay = std::getenv("DISPLAY");
+    const std::string savedDisplay = callerDisplay != nullptr ? callerDisplay : "";
+    unsetenv("DISPLAY");
+    struct RestoreDisplay
+    {
+        bool had;
+        std::string value;
+        ~RestoreDisplay()
+        {
+            if (had)
+                setenv("DISPLAY", value.c_str(), 1);
+        }
+    } restoreDisplay{callerDisplay != nullptr, savedDisplay};
+    XvfbDisplay display;
+    if (!display.available())
+        GTEST_SKIP() << display.failure();
+
+    TempRoot root;
+    // An installed plug-in of the sample catalogue, found only once its file list is loaded.
+    const std::string bundle = root.at("/Library/Audio/Plug-Ins/VST3/FjordEQ.vst3");
+    std::filesystem::create_directories(bundle + "/Contents");
+    std::ofstream(bundle + "/Contents/Info.plist")
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+           "<key>CFBundleShortVersionString</key><string>1.0.0</string></dict></plist>\n";
+    std::filesystem::create_directories(root.at("/tmp"));
+    std::filesystem::permissions(root.at("/tmp"), std::filesystem::perms::all | std::filesystem::perms::sticky_bit);
+    std::filesystem::permissions(root.path(), std::filesystem::perms::owner_all | std::filesystem::perms::group_read
+                                                  | std::filesystem::perms::group_exec
+                                                  | std::filesystem::perms::others_read
+                                                  | std::filesystem::perms::others_exec);
+    // The sanitizer's leak suppressions for the toolkit and for fontconfig, in one file.
+    const std::string suppressions = root.at("/lsan.supp");
+    std::ofstream(suppressions) << readFile(KQ_GTK_SUPPRESSIONS) << "\n" << readFile(KQ_FONTCONFIG_SUPPRESSIONS);
+    if (user.change) {
+        ASSERT_TRUE(run("chown -R " + std::to_string(user.uid) + ":" + std::to_string(user.gid) + " "
+                        + quoted(root.path())));
+    }
+    const std::string statusFile = root.home() + "/Library/Application Support/Orvanta Kitloom/InstalledProducts.json";
+
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string text = *entry;
+        const std::string key = text.substr(0, text.find('='));
+        static const char* const replaced[] = {"HOME", "USER", "LOGNAME", "DISPLAY", "OV_SYSTEM_ROOT",
+                                               "OV_METADATA_HOST", "OV_WEBSITE", "OV_UPDATE_HOST",
+                                               "OV_TRUST_ANCHOR", "DBUS_SYSTEM_BUS_ADDRESS",
+                                               "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR", "XAUTHORITY",
+                                               "NO_AT_BRIDGE", "LSAN_OPTIONS", "SUDO_UID", "SUDO_USER",
+                                               "PKEXEC_UID"};
+        bool skip = false;
+        for (const char* name : replaced)
+            skip = skip || key == name;
+        if (!skip)
+            environment.push_back(text);
+    }
+    for (const std::string& entry :
+         {"HOME=" + root.home(), "USER=" + user.name, "LOGNAME=" + user.name, "DISPLAY=" + display.name(),
+          "OV_SYSTEM_ROOT=" + root.path(), "OV_METADATA_HOST=" + service.host, "OV_UPDATE_HOST=" + service.host,
+          "OV_WEBSITE=https://" + service.host, "OV_TRUST_ANCHOR=" + service.caFile,
+          std::string("DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent"),
+          std::string("DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent"), std::string("NO_AT_BRIDGE=1"),
+          "LSAN_OPTIONS=suppressions=" + suppressions})
+        environment.push_back(entry);
+
+    const std::string output = KQ_E2E_OUTPUT_DIR;
+    const std::string appLog = output + "/signin-app.log";
+    const std::string form = output + "/signin-form.png";
+    const std::string picture = output + "/signin-screenshot.png";
+    std::filesystem::create_directories(output);
+
+    AppProcess app;
+    ASSERT_TRUE(app.start(KQ_APP_EXECUTABLE, environment, user, appLog));
+
+    std::string window;
+    const bool shown = waitFor(app, std::chrono::seconds(15), [&window] {
+        std::string found;
+        if (!xdotool("search --onlyvisible --name " + quoted(std::string("^") + windowTitle + "$"), found))
+            return false;
+        window = found.substr(0, found.find('\n'));
+        return !window.empty();
+    });
+    ASSERT_TRUE(shown) << "the window \"" << windowTitle << "\" did not appear; see " << appLog << "\n"
+                       << readFile(appLog);
+
+    // Licence page: Accept (796, 644, 900, 680). Sign-in page: e-mail (410, 292, 692, 324) and
+    // password (410, 338, 692, 370); Return signs in. The pages fill the window from its origin.
+    const auto clickAt = [&window](int x, int y) {
+        return xdotool("mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y))
+            && xdotool("click 1");
+    };
+    const auto pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(300)); };
+    pause();
+    EXPECT_TRUE(clickAt(848, 662));
+    pause();
+    EXPECT_TRUE(clickAt(551, 308));
+    pause();
+    EXPECT_TRUE(xdotool("type --delay 20 demo@kitloom.test"));
+    EXPECT_TRUE(clickAt(551, 354));
+    pause();
+    EXPECT_TRUE(xdotool("type --delay 20 kitloom-demo"));
+    pause();
+    EXPECT_TRUE(screenshot(window, form));
+    EXPECT_TRUE(xdotool("key Return"));
+
+    const bool loaded = waitFor(app, std::chrono::seconds(25), [&statusFile] {
+        return readFile(statusFile).find(installedPackage) != std::string::npos;
+    });
+    const bool kept = screenshot(window, picture);
+    std::cout << "sign-in form: " << form << "\nscreenshot: " << (kept ? picture : "none") << std::endl;
+    EXPECT_TRUE(loaded) << "the catalogue was not loaded (" << statusFile << " has no " << installedPackage
+                        << "); see " << picture << " and " << appLog;
+    EXPECT_TRUE(kept);
+    EXPECT_TRUE(app.running()) << "the application ended early; see " << appLog;
+    app.stop();
+
+    // The application's own sanitizer findings fail the test as well.
+    const std::string log = readFile(appLog);
+    EXPECT_EQ(std::string::npos, log.find("Sanitizer")) << log;
+}
