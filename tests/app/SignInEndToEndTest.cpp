@@ -16,6 +16,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -295,6 +296,21 @@ TEST(SignInEndToEndTest, LicenceAcceptedDemoAccountSignedInCatalogueLoaded)
                                                   | std::filesystem::perms::group_exec
                                                   | std::filesystem::perms::others_read
                                                   | std::filesystem::perms::others_exec);
+    // The bundle and the service's CA go into the root too: the build folder may lie below a folder
+    // that only its owner can enter, and the application may run as another user.
+    const std::filesystem::path executable(KQ_APP_EXECUTABLE);
+    const std::filesystem::path builtBundle = executable.parent_path().parent_path().parent_path();
+    const std::string bundleCopy = root.at("/bundle/") + builtBundle.filename().string();
+    std::filesystem::create_directories(root.at("/bundle"));
+    std::error_code copied;
+    std::filesystem::copy(builtBundle, bundleCopy,
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks,
+                          copied);
+    ASSERT_FALSE(copied) << "cannot copy the bundle: " << copied.message();
+    const std::string appExecutable = bundleCopy + "/Contents/MacOS/" + executable.filename().string();
+    const std::string caFile = root.at("/ca.pem");
+    std::filesystem::copy_file(service.caFile, caFile, copied);
+    ASSERT_FALSE(copied) << "cannot copy the CA: " << copied.message();
     // The sanitizer's leak suppressions for the toolkit and for fontconfig, in one file.
     const std::string suppressions = root.at("/lsan.supp");
     std::ofstream(suppressions) << readFile(KQ_GTK_SUPPRESSIONS) << "\n" << readFile(KQ_FONTCONFIG_SUPPRESSIONS);
@@ -323,7 +339,7 @@ TEST(SignInEndToEndTest, LicenceAcceptedDemoAccountSignedInCatalogueLoaded)
     for (const std::string& entry :
          {"HOME=" + root.home(), "USER=" + user.name, "LOGNAME=" + user.name, "DISPLAY=" + display.name(),
           "OV_SYSTEM_ROOT=" + root.path(), "OV_METADATA_HOST=" + service.host, "OV_UPDATE_HOST=" + service.host,
-          "OV_WEBSITE=https://" + service.host, "OV_TRUST_ANCHOR=" + service.caFile,
+          "OV_WEBSITE=https://" + service.host, "OV_TRUST_ANCHOR=" + caFile,
           std::string("DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent"),
           std::string("DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent"), std::string("NO_AT_BRIDGE=1"),
           "LSAN_OPTIONS=suppressions=" + suppressions})
@@ -336,7 +352,7 @@ TEST(SignInEndToEndTest, LicenceAcceptedDemoAccountSignedInCatalogueLoaded)
     std::filesystem::create_directories(output);
 
     AppProcess app;
-    ASSERT_TRUE(app.start(KQ_APP_EXECUTABLE, environment, user, appLog));
+    ASSERT_TRUE(app.start(appExecutable, environment, user, appLog));
 
     std::string window;
     const bool shown = waitFor(app, std::chrono::seconds(15), [&window] {
