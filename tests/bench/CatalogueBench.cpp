@@ -1,5 +1,6 @@
 // The catalogue reply's decoding and parsing against libxml2 building a tree of the same text,
 // and the installed-status scan of 2,000 bundles against `find` listing the same folders.
+#include "tests/bench/RatioReporter.h"
 #include "catalogue/WebInstallerData.h"
 
 #include <benchmark/benchmark.h>
@@ -9,7 +10,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -222,35 +222,6 @@ void findListing(benchmark::State& state)
     posix_spawn_file_actions_destroy(&actions);
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * installedBundles));
 }
-
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    std::map<std::string, double> rate;
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred)
-                continue;
-            for (const char* counter : {"bytes_per_second", "items_per_second"}) {
-                const auto found = run.counters.find(counter);
-                if (found == run.counters.end())
-                    continue;
-                double& best = rate[run.run_name.function_name];
-                if (found->second > best)
-                    best = found->second;
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    // Time of `ours` over time of `reference`; 0 when either did not run.
-    double timeRatio(const std::string& ours, const std::string& reference)
-    {
-        return rate[ours] > 0 && rate[reference] > 0 ? rate[reference] / rate[ours] : 0.0;
-    }
-};
 
 } // namespace
 

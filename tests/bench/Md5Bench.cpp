@@ -2,6 +2,7 @@
 // the throughput ratio (ours / OpenSSL's). The repetitions of both are interleaved and the best
 // of each is compared, so that load from other processes disturbs the ratio little.
 
+#include "tests/bench/RatioReporter.h"
 #include "base/KQCrypto.h"
 
 #include <benchmark/benchmark.h>
@@ -9,7 +10,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -56,26 +56,6 @@ void opensslMd5(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
 }
 
-// Keeps the best bytes-per-second of each benchmark besides the usual console output.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    std::map<std::string, double> throughput;
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            const auto found = run.counters.find("bytes_per_second");
-            if (run.run_type != Run::RT_Iteration || found == run.counters.end())
-                continue;
-            double& best = throughput[run.run_name.function_name];
-            if (found->second > best)
-                best = found->second;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 BENCHMARK(kqMd5)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5);
@@ -101,8 +81,8 @@ int main(int argc, char** argv)
     }
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double ours = reporter.throughput["kqMd5"];
-    const double reference = reporter.throughput["opensslMd5"];
+    const double ours = reporter.rate["kqMd5"];
+    const double reference = reporter.rate["opensslMd5"];
     if (ours <= 0 || reference <= 0)
         return 0;
     std::printf("MD5 throughput: KQCrypto %.0f MiB/s, OpenSSL %.0f MiB/s, ratio %.3f\n",

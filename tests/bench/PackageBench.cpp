@@ -4,6 +4,7 @@
 //   KQLZCodec::unpack of 256 MiB of program code and data  vs memcpy of the decoded size
 //   installPackage of 10,000 small files    vs GNU tar extracting the same tree (uncompressed)
 
+#include "tests/bench/RatioReporter.h"
 #include "tools/package/KQPackageWriter.h"
 #include "base/KQData.h"
 #include "base/KQLZCodec.h"
@@ -18,7 +19,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -218,30 +218,6 @@ void tarExtract(benchmark::State& state)
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * smallFiles));
 }
 
-// Keeps the best rate of each benchmark besides the usual console output.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    std::map<std::string, double> rate;
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred)
-                continue;
-            for (const char* counter : {"bytes_per_second", "items_per_second"}) {
-                const auto found = run.counters.find(counter);
-                if (found == run.counters.end())
-                    continue;
-                double& best = rate[run.run_name.function_name];
-                if (found->second > best)
-                    best = found->second;
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }
 
 BENCHMARK(verifyPackage)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0)->Repetitions(5);
@@ -261,20 +237,16 @@ int main(int argc, char** argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
-    auto ratio = [&](const char* ours, const char* reference) {
-        return reporter.rate[ours] > 0 && reporter.rate[reference] > 0
-                   ? reporter.rate[ours] / reporter.rate[reference] : 0.0;
-    };
     if (reporter.rate.count("verifyPackage") != 0)
         std::printf("verifyPackage / OpenSSL MD5 throughput: %.3f (goal 0.9 or more)\n",
-                    ratio("verifyPackage", "opensslMd5"));
+                    reporter.rateRatio("verifyPackage", "opensslMd5"));
     if (reporter.rate.count("unpack") != 0)
         std::printf("unpack %.0f MB/s, memcpy %.0f MB/s, ratio %.3f (aim 0.25 or more)\n",
-                    reporter.rate["unpack"] / 1e6, reporter.rate["copy"] / 1e6, ratio("unpack", "copy"));
-    if (reporter.rate.count("installPackage") != 0) {
-        const double speed = ratio("installPackage", "tarExtract");
-        std::printf("installPackage time / tar time: %.3f (goal 1.3 or less)\n", speed > 0 ? 1 / speed : 0.0);
-    }
+                    reporter.rate["unpack"] / 1e6, reporter.rate["copy"] / 1e6,
+                    reporter.rateRatio("unpack", "copy"));
+    if (reporter.rate.count("installPackage") != 0)
+        std::printf("installPackage time / tar time: %.3f (goal 1.3 or less)\n",
+                    reporter.timeRatio("installPackage", "tarExtract"));
     if (reporter.rate.count("installPackage") != 0 || reporter.rate.count("tarExtract") != 0) {
         std::error_code ignored;
         fs::remove_all(smallTree().folder, ignored);

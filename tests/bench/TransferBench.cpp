@@ -3,6 +3,7 @@
 // (ours / curl's). KQDownload reports progress every 32768 bytes, as for a package. Repetitions
 // are interleaved and the best of each is compared.
 
+#include "tests/bench/RatioReporter.h"
 #include "services/KQDownload.h"
 
 #include "base/KQData.h"
@@ -15,7 +16,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <mutex>
 #include <string>
 #include <system_error>
@@ -176,26 +176,6 @@ void curlCommand(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * fileSize));
 }
 
-// Keeps the best bytes-per-second of each benchmark besides the usual console output.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    std::map<std::string, double> throughput;
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            const auto found = run.counters.find("bytes_per_second");
-            if (run.run_type != Run::RT_Iteration || found == run.counters.end() || run.error_occurred)
-                continue;
-            double& best = throughput[run.run_name.function_name];
-            if (found->second > best)
-                best = found->second;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 BENCHMARK(kqDownload)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
@@ -227,8 +207,8 @@ int main(int argc, char** argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     stopService();
-    const double ours = reporter.throughput["kqDownload"];
-    const double reference = reporter.throughput["curlCommand"];
+    const double ours = reporter.rate["kqDownload"];
+    const double reference = reporter.rate["curlCommand"];
     if (ours <= 0 || reference <= 0)
         return 1;
     std::printf("512 MiB over loopback TLS: KQDownload %.0f MiB/s, curl %.0f MiB/s, ratio %.3f\n",
