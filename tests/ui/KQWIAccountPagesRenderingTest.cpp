@@ -1,5 +1,5 @@
-#include "PageTestSupport.h"
-#include "UITestFrame.h"
+#include "tests/support/PageTestSupport.h"
+#include "tests/support/UITestFrame.h"
 
 #include "ui/CKQWIProgressBar.h"
 #include "ui/KQWIPageEula.h"
@@ -45,7 +45,7 @@ protected:
     {
         frame->addView(page);
         std::string message;
-        EXPECT_LT(compareWithReference(frame.get(), name, message), 0.002) << message;
+        EXPECT_LT(compareWithReference(frame.get(), KQ_UI_TEST_DATA, name, message), 0.002) << message;
     }
 
     TempRoot root;
@@ -94,7 +94,7 @@ TEST_F(AccountPagesRenderingTest, CatalogueProgressAndMessage)
     page->messageRequested.exchange(1);
     page->doIdleThings();
     std::string message;
-    EXPECT_LT(compareWithReference(frame.get(), "page_catalogue_message", message), 0.002) << message;
+    EXPECT_LT(compareWithReference(frame.get(), KQ_UI_TEST_DATA, "page_catalogue_message", message), 0.002) << message;
 }
 
 TEST_F(AccountPagesRenderingTest, InstallationComplete)

@@ -1,5 +1,5 @@
-#include "PageTestSupport.h"
-#include "UITestFrame.h"
+#include "tests/support/PageTestSupport.h"
+#include "tests/support/UITestFrame.h"
 
 #include "ui/CKQWIKickButton.h"
 #include "ui/CKQWILinkButton.h"

@@ -1,4 +1,4 @@
-#include "UITestFrame.h"
+#include "tests/support/UITestFrame.h"
 
 #include "ui/CKQHoverTextLabel.h"
 #include "ui/CKQWICheckboxOnOffButton.h"

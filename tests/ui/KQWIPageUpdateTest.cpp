@@ -1,8 +1,8 @@
 #include "ui/KQWIPageUpdate.h"
 
-#include "PageResults.h"
-#include "PageTestSupport.h"
-#include "UITestFrame.h"
+#include "tests/support/PageResults.h"
+#include "tests/support/PageTestSupport.h"
+#include "tests/support/UITestFrame.h"
 #include "ui/CKQWIKickButton.h"
 #include "ui/CKQWILinkButton.h"
 #include "ui/CKQWIProgressBar.h"
@@ -75,7 +75,7 @@ protected:
     void expectReference(const std::string& name)
     {
         std::string message;
-        EXPECT_LT(compareWithReference(frame.get(), name, message), 0.002) << message;
+        EXPECT_LT(compareWithReference(frame.get(), KQ_UI_TEST_DATA, name, message), 0.002) << message;
     }
 
     void SetUp() override

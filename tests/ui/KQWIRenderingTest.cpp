@@ -1,4 +1,5 @@
-#include "UITestFrame.h"
+#include "tests/support/PageTestSupport.h"
+#include "tests/support/UITestFrame.h"
 
 #include "ui/CKQHoverTextLabel.h"
 #include "ui/CKQWICheckboxOnOffButton.h"
@@ -31,22 +32,6 @@ using VSTGUI::CPoint;
 using VSTGUI::CRect;
 
 namespace {
-
-// Pixels whose channels differ by more than a small step; anti-aliased text edges may move a
-// little between font-rendering builds.
-double differingShare(COffscreenContext& actual, COffscreenContext& expected)
-{
-    int differing = 0;
-    for (int y = 0; y < actual.getHeight(); ++y)
-        for (int x = 0; x < actual.getWidth(); ++x) {
-            const CColor a = actual.getPixel(x, y);
-            const CColor b = expected.getPixel(x, y);
-            if (std::abs(a.red - b.red) > 24 || std::abs(a.green - b.green) > 24
-                || std::abs(a.blue - b.blue) > 24 || std::abs(a.alpha - b.alpha) > 24)
-                ++differing;
-        }
-    return static_cast<double>(differing) / (actual.getWidth() * actual.getHeight());
-}
 
 void styleTitle(CKQWIKickButton* button, int back, int hoverBack, int font, int hoverFont)
 {
@@ -168,22 +153,8 @@ TEST(KQWIRenderingTest, EveryControlMatchesItsReferenceImage)
     UITestFrame frame(CRect(0, 0, 640, 470));
     buildPage(frame.get(), resources, &listener);
 
-    COffscreenContext image(CPoint(640, 470));
-    frame->drawRect(&image, frame->getViewSize());
-    const std::string actualPath = std::string(testing::TempDir()) + "kq_controls_actual.png";
-    ASSERT_TRUE(image.writePNG(actualPath));
-
-    const std::string referencePath = std::string(KQ_UI_TEST_DATA) + "/controls.png";
-    if (std::getenv("KQ_UPDATE_REFERENCES") != nullptr) {
-        ASSERT_TRUE(image.writePNG(referencePath));
-    }
-    VSTGUI::PlatformBitmapPtr reference = VSTGUI::IPlatformBitmap::createFromPath(referencePath.c_str());
-    ASSERT_TRUE(reference) << "no reference image " << referencePath;
-    COffscreenContext expected(CPoint(640, 470));
-    auto* bitmap = new VSTGUI::CBitmap(reference);
-    bitmap->draw(&expected, CRect(0, 0, 640, 470));
-    bitmap->forget();
-    EXPECT_LT(differingShare(image, expected), 0.002) << "compare " << actualPath << " with " << referencePath;
+    std::string message;
+    EXPECT_LT(compareWithReference(frame.get(), KQ_UI_TEST_DATA, "controls", message), 0.002) << message;
 }
 
 TEST(KQWIRenderingTest, HoverChangesTheButtonLooks)

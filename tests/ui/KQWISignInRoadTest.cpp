@@ -1,4 +1,4 @@
-#include "PageTestSupport.h"
+#include "tests/support/PageTestSupport.h"
 
 #include "app/WebInstallerUI.h"
 #include "ui/CKQWIKickButton.h"

@@ -8,6 +8,7 @@
 
 namespace VSTGUI {
 class CFrame;
+class COffscreenContext;
 class CTextLabel;
 } // namespace VSTGUI
 
@@ -60,6 +61,12 @@ private:
     size_t skipped = 0;
 };
 
-// Draws frame off-screen and compares it with data/<name>.png (rewritten when
-// KQ_UPDATE_REFERENCES is set). Returns the share of differing pixels, 1.0 without reference.
-double compareWithReference(VSTGUI::CFrame* frame, const std::string& name, std::string& message);
+// Share of pixels whose channels differ by more than a small step: anti-aliased text edges may
+// move a little between font-rendering builds.
+double differingShare(VSTGUI::COffscreenContext& actual, VSTGUI::COffscreenContext& expected);
+
+// Draws frame off-screen and compares it with <dataFolder>/<name>.png (rewritten when
+// KQ_UPDATE_REFERENCES is set); the drawing is kept in the build's test artefacts folder.
+// Returns the share of differing pixels, 1.0 without reference.
+double compareWithReference(VSTGUI::CFrame* frame, const std::string& dataFolder, const std::string& name,
+                            std::string& message);

@@ -1,4 +1,4 @@
-#include "PageTestSupport.h"
+#include "tests/support/PageTestSupport.h"
 
 #include "platform/vstgui/CBitmap.h"
 #include "platform/vstgui/CFrame.h"
@@ -95,14 +95,31 @@ std::vector<std::string> OpenedLinks::waitFor(size_t count) const
     return lines;
 }
 
-double compareWithReference(VSTGUI::CFrame* frame, const std::string& name, std::string& message)
+double differingShare(COffscreenContext& actual, COffscreenContext& expected)
+{
+    int differing = 0;
+    for (int y = 0; y < actual.getHeight(); ++y)
+        for (int x = 0; x < actual.getWidth(); ++x) {
+            const CColor a = actual.getPixel(x, y);
+            const CColor b = expected.getPixel(x, y);
+            if (std::abs(a.red - b.red) > 24 || std::abs(a.green - b.green) > 24 || std::abs(a.blue - b.blue) > 24
+                || std::abs(a.alpha - b.alpha) > 24)
+                ++differing;
+        }
+    return static_cast<double>(differing) / (actual.getWidth() * actual.getHeight());
+}
+
+double compareWithReference(VSTGUI::CFrame* frame, const std::string& dataFolder, const std::string& name,
+                            std::string& message)
 {
     const VSTGUI::CRect size = frame->getViewSize();
     COffscreenContext image(CPoint(size.getWidth(), size.getHeight()));
     frame->drawRect(&image, size);
-    const std::string actualPath = std::string(testing::TempDir()) + "kq_" + name + "_actual.png";
+    std::error_code error;
+    std::filesystem::create_directories(KQ_TEST_ARTEFACTS, error);
+    const std::string actualPath = std::string(KQ_TEST_ARTEFACTS) + "/" + name + "_actual.png";
     image.writePNG(actualPath);
-    const std::string referencePath = std::string(KQ_UI_TEST_DATA) + "/" + name + ".png";
+    const std::string referencePath = dataFolder + "/" + name + ".png";
     if (std::getenv("KQ_UPDATE_REFERENCES") != nullptr)
         image.writePNG(referencePath);
     message = "compare " + actualPath + " with " + referencePath;
@@ -113,15 +130,5 @@ double compareWithReference(VSTGUI::CFrame* frame, const std::string& name, std:
     auto* bitmap = new VSTGUI::CBitmap(reference);
     bitmap->draw(&expected, size);
     bitmap->forget();
-    // Anti-aliased text edges may move a little between font-rendering builds.
-    int differing = 0;
-    for (int y = 0; y < image.getHeight(); ++y)
-        for (int x = 0; x < image.getWidth(); ++x) {
-            const CColor a = image.getPixel(x, y);
-            const CColor b = expected.getPixel(x, y);
-            if (std::abs(a.red - b.red) > 24 || std::abs(a.green - b.green) > 24 || std::abs(a.blue - b.blue) > 24
-                || std::abs(a.alpha - b.alpha) > 24)
-                ++differing;
-        }
-    return static_cast<double>(differing) / (image.getWidth() * image.getHeight());
+    return differingShare(image, expected);
 }
