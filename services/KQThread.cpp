@@ -2,8 +2,10 @@
 
 KQThread::KQThread(Routine routine, void* arg)
 {
-    if (pthread_create(&handle, nullptr, routine, arg) == 0)
-        pthread_detach(handle);
+    if (pthread_create(&handle, nullptr, routine, arg) != 0)
+        return;
+    created = true;
+    pthread_detach(handle);
 }
 
 KQThread::~KQThread() = default;

@@ -2,9 +2,9 @@
 
 #include <pthread.h>
 
-// A worker thread that runs routine(arg) from construction on. Created with `new` and never
-// freed; nothing waits for the thread, which is detached, and the object may go away while it
-// runs.
+// A detached worker thread that runs routine(arg) from construction on. Nothing joins it, and
+// the object may be freed at once, while the routine runs; an owner that must wait for its
+// routines starts them through a KQWorkerGroup.
 class KQThread
 {
 public:
@@ -15,7 +15,10 @@ public:
 
     virtual pthread_t getHandle();
     virtual int terminate();
+    // False when no thread could be made; the routine then never runs.
+    bool started() const { return created; }
 
 private:
     pthread_t handle{};
+    bool created = false;
 };

@@ -11,6 +11,8 @@ void KQWIPageBase::valueChanged(VSTGUI::CControl*) {}
 
 void KQWIPageBase::setupPage() {}
 
+void KQWIPageBase::stopWorkers() {}
+
 int32_t KQWIPageBase::onKeyDown(VstKeyCode& keyCode)
 {
     return CView::onKeyDown(keyCode);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "services/KQWorkerGroup.h"
 #include "platform/vstgui/CViewContainer.h"
 #include "platform/vstgui/IControlListener.h"
 
@@ -32,6 +33,13 @@ public:
     KQWIResources* getResources() const { return resources; }
     VSTGUI::IControlListener* getEditorListener() const { return editorListener; }
     void* getParentHandle() const { return parentHandle; }
+    // Raises the cancel flags of the page's running workers, which then end at their next
+    // check; the editor calls it before it waits for `workers`. A page without workers has none.
+    virtual void stopWorkers();
+
+    // The page's worker threads: every page starts its workers here, so that whoever frees what
+    // they use can wait for them first.
+    KQWorkerGroup workers;
 
 protected:
     KQWIResources* resources;
