@@ -6,6 +6,7 @@
 #include "catalogue/UserData.h"
 #include "catalogue/WebInstallerData.h"
 #include "base/KQUtils.h"
+#include "base/KQVersion.h"
 #include "base/KQWIDataHelper.h"
 #include "base/Logger.h"
 #include "platform/vstgui/CBitmap.h"
@@ -45,7 +46,7 @@ WebInstallerUI::WebInstallerUI() : PluginGUIEditor(nullptr), mainThread(std::thi
     nextIdle = getTicks();
     Logger* log = Logger::getInstance();
     // The version and the build number, joined by a dot.
-    log->version = "1.4.0.23724";
+    log->version = OV_VERSION "." OV_BUILD_NUMBER;
     log->createLogPath();
     log->appName = "OV-Kitloom";
     log->createLogPath();

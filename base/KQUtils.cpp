@@ -1,8 +1,5 @@
 #include "base/KQUtils.h"
 
-#include "platform/appkit/Alert.h"
-#include "platform/appkit/Workspace.h"
-
 #include <cstdarg>
 #include <cstring>
 #include <ctime>
@@ -185,16 +182,6 @@ uint64_t kq_ticks()
     clock_gettime(CLOCK_MONOTONIC, &now);
     const uint64_t nanoseconds = static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec);
     return nanoseconds / 1000000u;
-}
-
-bool kq_openurl(const char* url)
-{
-    return Workspace::openURL(url);
-}
-
-bool kq_message(const void*, const char* title, const char* text)
-{
-    return Alert::runInformational(title, text);
 }
 
 FILE* kq_fopen(const char* path, const char* mode)

@@ -33,6 +33,9 @@ uint64_t kq_urlencode(char* dst, const char* src, uint64_t size);
 
 // Milliseconds of the monotonic clock.
 uint64_t kq_ticks();
+
+// These two are defined in base_desktop (on the toolkit), which only the application links, so
+// that the helper and the remover load no GUI library.
 // Opens the URL with the desktop's default handler; main thread only.
 bool kq_openurl(const char* url);
 // A modal informational alert; false without a display. `parent` is not used; main thread only.

@@ -23,29 +23,10 @@ namespace {
 const char* const xmlHeader = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
 constexpr size_t settingsKeyLength = 32;
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
+// Exactly 64 hexadecimal digits: a shorter text decodes to fewer bytes, a longer one does not fit.
 bool decodeKey(const char* hex, uint8_t (&key)[settingsKeyLength])
 {
-    if (hex == nullptr || std::strlen(hex) != 2 * settingsKeyLength)
-        return false;
-    for (size_t i = 0; i < settingsKeyLength; ++i) {
-        const int high = hexValue(hex[2 * i]);
-        const int low = hexValue(hex[2 * i + 1]);
-        if (high < 0 || low < 0)
-            return false;
-        key[i] = static_cast<uint8_t>(high * 16 + low);
-    }
-    return true;
+    return KQCrypto::decodeHex(hex, key, settingsKeyLength) == settingsKeyLength;
 }
 
 // The key comes from the build (OV_SETTINGS_KEY, 64 hexadecimal digits); the environment

@@ -71,8 +71,7 @@ std::vector<std::string> runChooser(const CNewFileSelector::Request& request)
 
 } // namespace
 
-CNewFileSelector::CNewFileSelector(CFrame* parent, Style style)
-    : frame(parent), request{style, {}, {}, {}, {}, false}
+CNewFileSelector::CNewFileSelector(Style style) : request{style, {}, {}, {}, {}, false}
 {
 }
 
@@ -80,7 +79,7 @@ CNewFileSelector* CNewFileSelector::create(CFrame* parent, Style style)
 {
     if (parent == nullptr)
         return nullptr;
-    return new CNewFileSelector(parent, style);
+    return new CNewFileSelector(style);
 }
 
 void CNewFileSelector::setModalHandler(ModalHandler handler)
