@@ -1,12 +1,12 @@
 // The catalogue reply's decoding and parsing against libxml2 building a tree of the same text,
 // and the installed-status scan of 2,000 bundles against `find` listing the same folders.
+#include "tests/bench/BenchSupport.h"
 #include "tests/bench/RatioReporter.h"
 #include "catalogue/WebInstallerData.h"
 
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -232,19 +232,13 @@ BENCHMARK(findListing)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.
 
 int main(int argc, char** argv)
 {
-    std::vector<char*> arguments(argv, argv + argc);
-    static char interleave[] = "--benchmark_enable_random_interleaving=true";
-    arguments.insert(arguments.begin() + 1, interleave);
-    int count = static_cast<int>(arguments.size());
-    benchmark::Initialize(&count, arguments.data());
+    initializeBenchmarks(argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (reporter.rate.count("decodeAndParse") != 0)
-        std::printf("decode and parse time / libxml2 tree time: %.3f (goal 3 or less)\n",
-                    reporter.timeRatio("decodeAndParse", "libxml2Tree"));
-    if (reporter.rate.count("installedScan") != 0)
-        std::printf("installed-status scan time / find time: %.3f (goal 2 or less)\n",
-                    reporter.timeRatio("installedScan", "findListing"));
+    RatioReporter::report("catalogue reply decode and parse time / libxml2 tree time",
+                          reporter.timeRatio("decodeAndParse", "libxml2Tree"), atMost(3));
+    RatioReporter::report("installed-status scan time / find time", reporter.timeRatio("installedScan", "findListing"),
+                          atMost(2));
     xmlCleanupParser();
     return 0;
 }
