@@ -209,7 +209,7 @@ void KQWITreeEntry::valueChanged(VSTGUI::CControl* control)
     if (control == nullptr)
         return;
     switch (control->getTag()) {
-    case 1: {
+    case CKQWILinkCheckboxOnOffButton::tagTick: {
         if (!formatMatch)
             control->setValue(0.0f);
         int newState = 0;
@@ -226,14 +226,14 @@ void KQWITreeEntry::valueChanged(VSTGUI::CControl* control)
         NotifyTreeViewCommand(treeCommandSaveSelection);
         return;
     }
-    case 0:
+    case tagExpander:
         open = control->getValue() > 0.5f;
         if (isRoot)
             for (KQWITreeEntry* child : children)
                 child->open = open;
         forceRootnodeRepaint();
         return;
-    case 2:
+    case CKQWILinkCheckboxOnOffButton::tagLink:
         if (control->getValue() > 0.5f && kind == 1 && product != nullptr)
             kq_openurl((applicationSetting("OV_WEBSITE") + "/en/products/" + product->key + ".html").c_str());
         return;
@@ -293,7 +293,7 @@ void KQWITreeEntry::create(KQWITreeLayout* treeLayout)
     if (kind == 0) {
         row = new CKQWILinkCheckboxOnOffButton(rect, container, this, name, sharedFont(l, isRoot ? 17 : 16),
                                                l.checkboxBitmap, nullptr, nullptr);
-        expander = new VSTGUI::COnOffButton(expanderRect(rect, l), this, 0, l.expanderBitmap);
+        expander = new VSTGUI::COnOffButton(expanderRect(rect, l), this, tagExpander, l.expanderBitmap);
         container->addView(expander);
         for (KQWITreeEntry* child : children)
             child->create(treeLayout);

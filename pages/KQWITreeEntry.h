@@ -38,6 +38,8 @@ class KQWITreeEntry : public VSTGUI::IControlListener
 public:
     using NotifyFunction = void (*)(void* context, const int& command);
 
+    static constexpr int tagExpander = 0;
+
     KQWITreeEntry() = default;
     // Frees the entry's own strings and vectors; the children are deleted by clear only.
     ~KQWITreeEntry() override = default;
