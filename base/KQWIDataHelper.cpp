@@ -142,8 +142,7 @@ std::string KQWIDataHelper::getUserDataPath()
 
 std::string KQWIDataHelper::getApplicationStatePath()
 {
-    return homeDirectory() + "/Library/Saved Application State"
-           + "/com.orvanta.plugins.OVKitloom.savedState/";
+    return homeDirectory() + "/Library/Saved Application State" + "/com.orvanta.plugins.OVKitloom.savedState/";
 }
 
 std::string KQWIDataHelper::getDataCachePath()

@@ -67,7 +67,8 @@ int WebInstallerData::getMetadata()
     body += "&buildnumber=" OV_BUILD_NUMBER;
     body += "&protocolversion=1.2.1";
 
-    KQDownload download(applicationSetting("OV_METADATA_HOST"), "/ov_installer_meta.html", "OV/Online Inst", "application/x-www-form-urlencoded");
+    KQDownload download(applicationSetting("OV_METADATA_HOST"), "/ov_installer_meta.html", "OV/Online Inst",
+                        "application/x-www-form-urlencoded");
     KQData reply;
     if (!download.getFile(&reply, nullptr, nullptr, 32768, 30, KQDownload::POST, body)) {
         setProgress(1.0f);

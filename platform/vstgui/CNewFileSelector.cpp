@@ -71,9 +71,7 @@ std::vector<std::string> runChooser(const CNewFileSelector::Request& request)
 
 } // namespace
 
-CNewFileSelector::CNewFileSelector(Style style) : request{style, {}, {}, {}, {}, false}
-{
-}
+CNewFileSelector::CNewFileSelector(Style style) : request{style, {}, {}, {}, {}, false} {}
 
 CNewFileSelector* CNewFileSelector::create(CFrame* parent, Style style)
 {

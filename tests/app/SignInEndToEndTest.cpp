@@ -206,9 +206,9 @@ bool screenshot(const std::string& window, const std::string& path)
                                "image = Gdk.pixbuf_get_from_window(Gdk.get_default_root_window(), x, y, w, h)\n"
                                "sys.exit(0 if image is not None and image.savev(sys.argv[1], 'png', [], []) else 1)\n";
     std::filesystem::remove(path);
-    const ProgramRun saved = runProgram({"timeout", "10", "env", "NO_AT_BRIDGE=1", "/usr/bin/python3", "-c", script,
-                                         path, std::to_string(x), std::to_string(y), std::to_string(width),
-                                         std::to_string(height)});
+    const ProgramRun saved =
+        runProgram({"timeout", "10", "env", "NO_AT_BRIDGE=1", "/usr/bin/python3", "-c", script, path, std::to_string(x),
+                    std::to_string(y), std::to_string(width), std::to_string(height)});
     return saved.status == 0 && std::filesystem::exists(path);
 }
 
@@ -331,7 +331,7 @@ TEST(SignInEndToEndTest, LicenceAcceptedDemoAccountSignedInCatalogueLoaded)
     // password (410, 338, 692, 370); Return signs in. The pages fill the window from its origin.
     const auto clickAt = [&window](int x, int y) {
         return xdotool({"mousemove", "--window", window, std::to_string(x), std::to_string(y)})
-            && xdotool({"click", "1"});
+               && xdotool({"click", "1"});
     };
     const auto pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(300)); };
     pause();

@@ -14,6 +14,16 @@ static double median(std::vector<double> values)
     return values.size() % 2 != 0 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
+RatioGoal atLeast(double bound)
+{
+    return {RatioGoal::atLeast, bound};
+}
+
+RatioGoal atMost(double bound)
+{
+    return {RatioGoal::atMost, bound};
+}
+
 RatioReporter::RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) != 0 ? OO_Defaults : OO_Tabular) {}
 
 void RatioReporter::ReportRuns(const std::vector<Run>& runs)

@@ -26,8 +26,8 @@ struct RatioGoal
     double bound;
 };
 
-inline RatioGoal atLeast(double bound) { return {RatioGoal::atLeast, bound}; }
-inline RatioGoal atMost(double bound) { return {RatioGoal::atMost, bound}; }
+RatioGoal atLeast(double bound);
+RatioGoal atMost(double bound);
 
 // Keeps the rate (bytes or items per second) of every repetition of each benchmark besides the
 // usual console output, so that a program can report ratios measured in the same run.

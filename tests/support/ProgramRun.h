@@ -15,5 +15,4 @@ struct ProgramRun
 // test's environment, and waits for it. Its standard input reads `input` and then ends; its
 // standard error is the test's own. With `user` (a name or a number; the caller is root) it runs
 // as that user and group, without supplementary groups.
-ProgramRun runProgram(std::vector<std::string> arguments, const std::string& user = "",
-                      const std::string& input = "");
+ProgramRun runProgram(std::vector<std::string> arguments, const std::string& user = "", const std::string& input = "");

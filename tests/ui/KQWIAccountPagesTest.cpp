@@ -368,10 +368,7 @@ namespace {
 class DataPageTest : public AccountPageTest
 {
 protected:
-    DataPageTest()
-    {
-        data = std::make_unique<WebInstallerData>(nullptr, nullptr);
-    }
+    DataPageTest() { data = std::make_unique<WebInstallerData>(nullptr, nullptr); }
     ~DataPageTest() override { unsetenv("OV_METADATA_HOST"); }
 
     // Runs the idle step as the editor does until the page shows its message or reports.

@@ -63,8 +63,9 @@ TEST(WindowSmokeTest, ClickInARealWindowPressesTheButton)
     };
     // The window is mapped by the loop, so look for it between passes.
     auto clickInWindow = [&](int x, int y) {
-        const std::vector<std::string> arguments = {"search", "--name", "Kitloom smoke test", "mousemove", "--window",
-                                                    "%1", std::to_string(x), std::to_string(y), "click", "1"};
+        const std::vector<std::string> arguments = {"search",   "--name", "Kitloom smoke test", "mousemove",
+                                                    "--window", "%1",     std::to_string(x),    std::to_string(y),
+                                                    "click",    "1"};
         for (int attempt = 0; attempt < 50; ++attempt) {
             pump(100);
             if (xdotool(arguments) == 0)
