@@ -7,6 +7,8 @@
 
 #include <polkit/polkit.h>
 
+#include <charconv>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -225,6 +227,79 @@ static PolkitSubject* newSubject(const AuthorizationOpaqueRef& reference)
                                              static_cast<gint>(reference.caller.uid));
 }
 
+// Seconds one check may wait for polkit's answer: long enough for an administrator to type a
+// password, short enough that a caller whose authentication agent never answers cannot hold a
+// check for ever. The build's value; the environment variable of the same name replaces it
+// when it holds a whole number of seconds (tests).
+static unsigned authorizationTimeout()
+{
+    const char* text = std::getenv("OV_AUTHORIZATION_TIMEOUT");
+    unsigned seconds = 0;
+    if (text != nullptr) {
+        const char* end = text + std::strlen(text);
+        const auto [stop, error] = std::from_chars(text, end, seconds);
+        if (error == std::errc() && stop == end && seconds > 0)
+            return seconds;
+    }
+    return OV_AUTHORIZATION_TIMEOUT;
+}
+
+// One check in flight on a main context of its own.
+struct PendingCheck
+{
+    GCancellable* cancellable = nullptr;
+    PolkitAuthorizationResult* result = nullptr;
+    GError* error = nullptr;
+    bool done = false;
+    bool timedOut = false;
+};
+
+static void onCheckAnswered(GObject* authority, GAsyncResult* answer, gpointer data)
+{
+    auto* check = static_cast<PendingCheck*>(data);
+    check->result = polkit_authority_check_authorization_finish(POLKIT_AUTHORITY(authority), answer, &check->error);
+    check->done = true;
+}
+
+// With a cancellable, polkit gives the check a cancellation id and cancels it in polkitd by
+// that id, which also ends the authentication dialogue the check had started.
+static gboolean onCheckTimeout(gpointer data)
+{
+    auto* check = static_cast<PendingCheck*>(data);
+    check->timedOut = true;
+    g_cancellable_cancel(check->cancellable);
+    return G_SOURCE_REMOVE;
+}
+
+// Waits for the answer at most authorizationTimeout() seconds, then cancels the check and
+// refuses. The cancellation's own reply may still be queued on the context when it is
+// released; GDBus keeps the context alive for it.
+static PolkitAuthorizationResult* checkWithinTimeout(PolkitAuthority* authority, PolkitSubject* subject,
+                                                     const char* rightName, PolkitCheckAuthorizationFlags flags,
+                                                     bool& timedOut, GError** error)
+{
+    GMainContext* context = g_main_context_new();
+    g_main_context_push_thread_default(context);
+    PendingCheck check;
+    check.cancellable = g_cancellable_new();
+    polkit_authority_check_authorization(authority, subject, rightName, nullptr, flags, check.cancellable,
+                                         onCheckAnswered, &check);
+    GSource* timer = g_timeout_source_new_seconds(authorizationTimeout());
+    g_source_set_callback(timer, onCheckTimeout, &check, nullptr);
+    g_source_attach(timer, context);
+    while (!check.done)
+        g_main_context_iteration(context, TRUE);
+    g_source_destroy(timer);
+    g_source_unref(timer);
+    g_object_unref(check.cancellable);
+    g_main_context_pop_thread_default(context);
+    g_main_context_unref(context);
+    timedOut = check.timedOut;
+    if (check.error != nullptr)
+        g_propagate_error(error, check.error);
+    return check.result;
+}
+
 static OSStatus checkOneRight(PolkitAuthority* authority, PolkitSubject* subject,
                               const char* rightName, bool interactive)
 {
@@ -232,8 +307,14 @@ static OSStatus checkOneRight(PolkitAuthority* authority, PolkitSubject* subject
         ? POLKIT_CHECK_AUTHORIZATION_FLAGS_ALLOW_USER_INTERACTION
         : POLKIT_CHECK_AUTHORIZATION_FLAGS_NONE;
     GError* error = nullptr;
-    PolkitAuthorizationResult* result = polkit_authority_check_authorization_sync(
-        authority, subject, rightName, nullptr, flags, nullptr, &error);
+    bool timedOut = false;
+    PolkitAuthorizationResult* result = checkWithinTimeout(authority, subject, rightName, flags, timedOut, &error);
+    if (timedOut) {
+        g_clear_error(&error);
+        if (result != nullptr)
+            g_object_unref(result);
+        return errAuthorizationDenied;
+    }
     if (result == nullptr) {
         // Unknown actions and an unreachable daemon both end here: refused.
         const bool unknownRight = error != nullptr && error->domain == POLKIT_ERROR;
