@@ -139,6 +139,19 @@ static std::string elementText(const std::string& document, const std::string& e
     return unescapeXML(document.substr(start + open.size(), end - start - open.size()));
 }
 
+// The start of a command line that runs a tool as root through pkexec. pkexec clears the
+// environment; a sandboxed system root is handed on through env, so that the tool works inside
+// it as well.
+static std::vector<std::string> throughPkexec(const std::string& tool)
+{
+    std::vector<std::string> command = {"/usr/bin/pkexec"};
+    const std::string root = systemRoot();
+    if (!root.empty())
+        command.insert(command.end(), {"/usr/bin/env", "OV_SYSTEM_ROOT=" + root});
+    command.push_back(tool);
+    return command;
+}
+
 // pkexec's own exit codes: 126 the user dismissed or was refused, 127 no authorization possible.
 static OSStatus statusForPkexecExit(int exitCode)
 {
@@ -434,9 +447,9 @@ OSStatus AuthorizationRightSet(AuthorizationRef authorization, const char* right
     const std::string tool = bundleCommandPath("security");
     if (tool.empty() || access(tool.c_str(), X_OK) != 0)
         return errAuthorizationToolEnvironmentError;
-    const int exitCode =
-        runChildProcess({"/usr/bin/pkexec", tool, "authorizationdb", "write", rightName, rule, text});
-    return statusForPkexecExit(exitCode);
+    std::vector<std::string> command = throughPkexec(tool);
+    command.insert(command.end(), {"authorizationdb", "write", rightName, rule, text});
+    return statusForPkexecExit(runChildProcess(command));
 }
 
 OSStatus AuthorizationRightRemove(AuthorizationRef authorization, const char* rightName)
@@ -459,10 +472,8 @@ OSStatus AuthorizationExecuteWithPrivileges(AuthorizationRef authorization, cons
         return errAuthorizationInvalidRef;
     if (pathToTool == nullptr || pathToTool[0] != '/' || communicationsPipe != nullptr)
         return errAuthorizationInvalidPointer;
-    std::vector<std::string> command;
-    if (geteuid() != 0)
-        command.emplace_back("/usr/bin/pkexec");
-    command.emplace_back(pathToTool);
+    std::vector<std::string> command = geteuid() != 0 ? throughPkexec(pathToTool)
+                                                      : std::vector<std::string>{pathToTool};
     for (char* const* argument = arguments; argument != nullptr && *argument != nullptr; ++argument)
         command.emplace_back(*argument);
     const int exitCode = runChildProcess(command);
