@@ -42,6 +42,8 @@ struct XPCListener::Impl
     std::map<uid_t, int> callsOfUser;
 };
 
+namespace {
+
 // Counts a call against its user's share of the workers; `admitted` is false when the share is
 // used up.
 class UserShare
@@ -67,6 +69,8 @@ private:
     XPCListener::Impl& impl;
     uid_t uid;
 };
+
+} // namespace
 
 static std::string digestOfExecutable(pid_t pid)
 {
