@@ -129,16 +129,18 @@ public:
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
         while (occurrences(printed, text) < count) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-            pollfd ready{output, POLLIN, 0};
-            if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) <= 0)
+            if (left.count() <= 0 || !readSome(static_cast<int>(left.count())))
                 return false;
-            char buffer[4096];
-            const ssize_t got = read(output, buffer, sizeof buffer);
-            if (got <= 0)
-                return false;
-            printed.append(buffer, static_cast<size_t>(got));
         }
         return true;
+    }
+
+    // Everything printed so far, without waiting.
+    const std::string& readAvailable()
+    {
+        while (readSome(0)) {
+        }
+        return printed;
     }
 
     // Waits for the program's end; everything it printed.
@@ -158,6 +160,20 @@ private:
     pid_t child = 0;
     int output = -1;
     std::string printed;
+
+    // False when nothing came within `milliseconds` or the output ended.
+    bool readSome(int milliseconds)
+    {
+        pollfd ready{output, POLLIN, 0};
+        if (poll(&ready, 1, milliseconds) <= 0)
+            return false;
+        char buffer[4096];
+        const ssize_t got = read(output, buffer, sizeof buffer);
+        if (got <= 0)
+            return false;
+        printed.append(buffer, static_cast<size_t>(got));
+        return true;
+    }
 };
 
 static std::string readText(const std::string& path)
@@ -619,7 +635,7 @@ TEST_F(HelperIntegration, CallerWhoNeverAnswersItsAgentStallsNobodyElse)
     const ProgramRun run = runProgram({client, "install", mine, "", "0", "0", "root", rootHome});
     EXPECT_TRUE(contains(run.output, "reply nil")) << run.output;
     EXPECT_TRUE(fs::exists(root + "/post-served.txt"));
-    EXPECT_FALSE(contains(stalling.text(), "reply")) << stalling.text();
+    EXPECT_FALSE(contains(stalling.readAvailable(), "reply")) << stalling.text();
 
     // The time-out cancels each waiting check through polkit, which ends the agent's
     // dialogues, and refuses it.
