@@ -206,9 +206,11 @@ bool screenshot(const std::string& window, const std::string& path)
                                "image = Gdk.pixbuf_get_from_window(Gdk.get_default_root_window(), x, y, w, h)\n"
                                "sys.exit(0 if image is not None and image.savev(sys.argv[1], 'png', [], []) else 1)\n";
     std::filesystem::remove(path);
+    // The script comes on standard input.
     const ProgramRun saved =
-        runProgram({"timeout", "10", "env", "NO_AT_BRIDGE=1", "/usr/bin/python3", "-c", script, path, std::to_string(x),
-                    std::to_string(y), std::to_string(width), std::to_string(height)});
+        runProgram({"timeout", "10", "env", "NO_AT_BRIDGE=1", "/usr/bin/python3", "-", path, std::to_string(x),
+                    std::to_string(y), std::to_string(width), std::to_string(height)},
+                   "", script);
     return saved.status == 0 && std::filesystem::exists(path);
 }
 

@@ -112,13 +112,16 @@ ProgramRun runProgram(std::vector<std::string> arguments, const std::string& use
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    HeldBrokenPipe held;
     pid_t child = 0;
     const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(in[0]);
     close(out[1]);
-    exchange(in[1], out[0], input, run.output);
+    {
+        // Only after the spawn: the child gets the caller's signal mask.
+        const HeldBrokenPipe held;
+        exchange(in[1], out[0], input, run.output);
+    }
     if (spawned != 0)
         return run;
     int status = 0;
