@@ -2,12 +2,12 @@
 # Builds the Release configuration in build/release and runs every benchmark program of
 # tests/bench, one after the other, so that no two share the machine; then prints one table of
 # their ratios, each beside its goal. A program's whole output is kept in build/release/bench/.
-# Arguments go to every program (for example --benchmark_min_time=0.1s for a quick look).
+# Arguments (Google Benchmark's flags) go to every program.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/setup.sh"
 build="$top/build/release"
-cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON
+cmake --log-level=WARNING -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON
 cmake --build "$build" -j "$(nproc)" --target benchmarks
 
 logs="$build/bench"

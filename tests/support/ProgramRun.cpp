@@ -1,6 +1,8 @@
 #include "tests/support/ProgramRun.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <ctime>
 
@@ -57,10 +59,12 @@ void exchange(int toChild, int fromChild, const std::string& input, std::string&
             break;
         }
         if (toChild >= 0 && (ends[1].revents & (POLLOUT | POLLERR | POLLHUP)) != 0) {
-            const ssize_t count = write(toChild, input.data() + written, input.size() - written);
+            // Writable means room for PIPE_BUF bytes: no more, so that the write never blocks.
+            const size_t piece = std::min<size_t>(input.size() - written, PIPE_BUF);
+            const ssize_t count = write(toChild, input.data() + written, piece);
             if (count > 0)
                 written += static_cast<size_t>(count);
-            if (count < 0 || written == input.size()) {
+            if ((count < 0 && errno != EINTR) || written == input.size()) {
                 close(toChild);
                 toChild = -1;
             }
