@@ -11,9 +11,10 @@
 //
 //     ratio<TAB><what is compared><TAB><ratio, 3 decimals><TAB><goal>
 //
-// where the goal is ">= <bound>" or "<= <bound>" and the ratio "-" when a side did not run.
-// scripts/bench.sh runs every program and gathers these lines into one table; anything else a
-// program prints (figures, the console table) stays in its log.
+// where the goal is ">= <bound>" or "<= <bound>" and the ratio "-" when a side did not run. A
+// limit that is no ratio (peak resident memory of at most some size) is reported as the measured
+// value over that limit, at most 1. scripts/bench.sh runs every program and gathers these lines
+// into one table; anything else a program prints (figures, the console table) stays in its log.
 struct RatioGoal
 {
     enum Direction
