@@ -37,7 +37,8 @@ void sortRecords(std::vector<Record>& records, KeyOf keyOf)
     sorted.reserve(records.size());
     for (size_t index : order)
         sorted.push_back(std::move(records[index]));
-    records.swap(sorted);
+    // Back into the same storage, so the list keeps its place in memory.
+    std::move(sorted.begin(), sorted.end(), records.begin());
 }
 
 bool isAaxKey(const std::string& key)

@@ -5,6 +5,7 @@
 #include "pages/CKQWILinkCheckboxOnOffButton.h"
 #include "ui/CKQWatermarkTextEdit.h"
 #include "catalogue/UserData.h"
+#include "platform/vstgui/COffscreenContext.h"
 #include "platform/vstgui/COnOffButton.h"
 #include "platform/vstgui/CTextLabel.h"
 
@@ -16,11 +17,20 @@
 
 using VSTGUI::CRect;
 
+bool writeTestPicture(const std::string& path, int width, int height)
+{
+    VSTGUI::COffscreenContext picture(VSTGUI::CPoint(width, height));
+    picture.clear(VSTGUI::CColor(40, 150, 200, 255));
+    return picture.writePNG(path);
+}
+
 SelectionPageTest::SelectionPageTest() : frame(CRect(0, 0, 1100, 700))
 {
     // The helper client of the catalogue object finds no bus.
     setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent", 1);
     data = std::make_unique<WebInstallerData>(nullptr, nullptr);
+    // The tree points into the list: products added later must not move the others.
+    data->products.reserve(64);
     resources.viewRect = CRect(0, 0, 1100, 700);
     UserData& user = UserData::instance();
     user.username = "demo@kitloom.test";
@@ -122,6 +132,15 @@ Format& SelectionPageTest::format(const char* key)
             return f;
     ADD_FAILURE() << "no format " << key;
     return data->formats.front();
+}
+
+Product& SelectionPageTest::product(const char* name, int location)
+{
+    for (Product& p : data->products)
+        if (std::strcmp(p.name, name) == 0 && p.downloadLocation->id == location)
+            return p;
+    ADD_FAILURE() << "no product " << name;
+    return data->products.front();
 }
 
 KQWITreeEntry* SelectionPageTest::group(const std::string& name) const

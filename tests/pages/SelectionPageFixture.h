@@ -53,6 +53,9 @@ enum TestFormat : int {
     formatVenue = 7,
 };
 
+// A PNG picture of width x height pixels in one colour.
+bool writeTestPicture(const std::string& path, int width, int height);
+
 // A hand-made catalogue in a WebInstallerData of its own and the page on an off-screen frame of
 // the editor's size, inside a temporary system root. The page is built by show().
 class SelectionPageTest : public ::testing::Test
@@ -75,8 +78,10 @@ protected:
     // Hands the catalogue to the page, builds it and shows it, as the editor does.
     void show();
 
-    // The page's format at key; fails the test when there is none.
+    // The page sorts the lists: look records up after show(). Each fails the test when there
+    // is no such record.
     Format& format(const char* key);
+    Product& product(const char* name, int location = 0);
     KQWITreeEntry* group(const std::string& name) const;
     // The product rows of a group, by row text.
     std::vector<std::string> rowsOf(const std::string& groupName) const;
