@@ -16,7 +16,7 @@ namespace {
 
 // Replies and cached files above this size are no product image; nor is a picture wider or
 // higher than maxImageSide pixels.
-constexpr uint64_t maxImageBytes = 8 * 1024 * 1024;
+constexpr uint64_t maxImageBytes = 2 * 1024 * 1024;
 constexpr uint32_t maxImageSide = 2048;
 
 uint32_t bigEndian32(const uint8_t* bytes)
