@@ -7,6 +7,7 @@
 #include "catalogue/UserData.h"
 #include "platform/vstgui/COffscreenContext.h"
 #include "platform/vstgui/COnOffButton.h"
+#include "platform/vstgui/CScrollView.h"
 #include "platform/vstgui/CTextLabel.h"
 
 #include <algorithm>
@@ -181,6 +182,9 @@ void SelectionPageTest::tick(KQWITreeEntry* entry)
 {
     ASSERT_NE(nullptr, entry);
     ASSERT_NE(nullptr, entry->row);
+    // A row below the list's visible part is scrolled into view first, as a user would.
+    if (auto* scroll = dynamic_cast<VSTGUI::CScrollView*>(entry->row->getParentView()->getParentView()))
+        scroll->makeRectVisible(entry->row->getViewSize());
     click(entry->row->checkbox);
 }
 
