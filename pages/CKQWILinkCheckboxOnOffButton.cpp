@@ -40,11 +40,11 @@ CKQWILinkCheckboxOnOffButton::CKQWILinkCheckboxOnOffButton(const CRect& rect, VS
 {
     setBackgroundColor(VSTGUI::kTransparentCColor);
     if (checkboxBitmap != nullptr) {
-        checkbox = new VSTGUI::COnOffButton(CRect(), listener, 1, checkboxBitmap);
+        checkbox = new VSTGUI::COnOffButton(CRect(), listener, tagTick, checkboxBitmap);
         addView(checkbox);
     }
     if (linkBitmap != nullptr) {
-        linkButton = new VSTGUI::CKickButton(CRect(), listener, 2, linkBitmap);
+        linkButton = new VSTGUI::CKickButton(CRect(), listener, tagLink, linkBitmap);
         linkButton->setVisible(false);
         addView(linkButton);
     }
@@ -54,7 +54,7 @@ CKQWILinkCheckboxOnOffButton::CKQWILinkCheckboxOnOffButton(const CRect& rect, VS
     label->setTextTruncateMode(VSTGUI::CTextLabel::kTruncateTail);
     label->setFrameWidth(0);
     addView(label);
-    clickArea = new VSTGUI::COnOffButton(CRect(), listener, 1, nullptr);
+    clickArea = new VSTGUI::COnOffButton(CRect(), listener, tagTick, nullptr);
     addView(clickArea);
     if (badgeBitmap != nullptr) {
         badge = new CView(CRect());

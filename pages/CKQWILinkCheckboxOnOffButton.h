@@ -23,6 +23,10 @@ class CKQWILinkCheckboxOnOffButton : public VSTGUI::CViewContainer
 public:
     using HoverCallback = void (*)(void* context);
 
+    // The checkbox and the click area tick, the link button opens the product's page.
+    static constexpr int tagTick = 1;
+    static constexpr int tagLink = 2;
+
     // Any of the three bitmaps may be null: the row then has no such part. Adds itself to
     // parent, shown.
     CKQWILinkCheckboxOnOffButton(const VSTGUI::CRect& rect, VSTGUI::CViewContainer* parent,

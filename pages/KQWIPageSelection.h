@@ -155,7 +155,6 @@ public:
     // True while the info panel shows a row's information; one for the whole process.
     static bool rowInfoShown;
 
-    WebInstallerData* data = nullptr;
     std::atomic<bool> imageLoaderStop{false};
     std::atomic<bool> imageLoaderRunning{false};
     std::atomic<uint32_t> labelLeaveTime{0};

@@ -9,6 +9,7 @@
 #include "catalogue/Product.h"
 #include "catalogue/WebInstallerData.h"
 #include "base/KQUtils.h"
+
 #include "platform/foundation/Settings.h"
 #include "platform/vstgui/CBitmap.h"
 #include "platform/vstgui/CKickButton.h"
@@ -208,7 +209,7 @@ void KQWITreeEntry::valueChanged(VSTGUI::CControl* control)
     if (control == nullptr)
         return;
     switch (control->getTag()) {
-    case 1: {
+    case CKQWILinkCheckboxOnOffButton::tagTick: {
         if (!formatMatch)
             control->setValue(0.0f);
         int newState = 0;
@@ -225,14 +226,14 @@ void KQWITreeEntry::valueChanged(VSTGUI::CControl* control)
         NotifyTreeViewCommand(treeCommandSaveSelection);
         return;
     }
-    case 0:
+    case tagExpander:
         open = control->getValue() > 0.5f;
         if (isRoot)
             for (KQWITreeEntry* child : children)
                 child->open = open;
         forceRootnodeRepaint();
         return;
-    case 2:
+    case CKQWILinkCheckboxOnOffButton::tagLink:
         if (control->getValue() > 0.5f && kind == 1 && product != nullptr)
             kq_openurl((applicationSetting("OV_WEBSITE") + "/en/products/" + product->key + ".html").c_str());
         return;
@@ -292,7 +293,7 @@ void KQWITreeEntry::create(KQWITreeLayout* treeLayout)
     if (kind == 0) {
         row = new CKQWILinkCheckboxOnOffButton(rect, container, this, name, sharedFont(l, isRoot ? 17 : 16),
                                                l.checkboxBitmap, nullptr, nullptr);
-        expander = new VSTGUI::COnOffButton(expanderRect(rect, l), this, 0, l.expanderBitmap);
+        expander = new VSTGUI::COnOffButton(expanderRect(rect, l), this, tagExpander, l.expanderBitmap);
         container->addView(expander);
         for (KQWITreeEntry* child : children)
             child->create(treeLayout);
@@ -432,31 +433,33 @@ void KQWITreeEntry::clear(KQWITreeLayout* treeLayout)
 {
     if (isRoot)
         NotifyTreeViewCommand(treeCommandClearing);
-    if (row != nullptr) {
-        VSTGUI::CControl* listened[] = {row->checkbox, row->linkButton, row->clickArea};
-        for (VSTGUI::CControl* control : listened)
-            if (control != nullptr)
-                control->setListener(nullptr);
-        VSTGUI::CView* parts[] = {row->checkbox, row->linkButton, row->label, row->clickArea, row->badge};
-        for (VSTGUI::CView* part : parts)
-            if (part != nullptr)
-                row->removeView(part, true);
-        row->checkbox = nullptr;
-        row->linkButton = nullptr;
-        row->label = nullptr;
-        row->clickArea = nullptr;
-        row->badge = nullptr;
-        removeFromParent(row);
-        row = nullptr;
+    // Last built, first removed: the list's views then leave from its end, which keeps the
+    // removal of thousands of rows linear.
+    for (auto child = children.rbegin(); child != children.rend(); ++child) {
+        (*child)->clear(treeLayout);
+        delete *child;
     }
+    children.clear();
     if (expander != nullptr) {
         expander->setListener(nullptr);
         removeFromParent(expander);
         expander = nullptr;
     }
-    for (KQWITreeEntry* child : children) {
-        child->clear(treeLayout);
-        delete child;
-    }
-    children.clear();
+    if (row == nullptr)
+        return;
+    VSTGUI::CControl* listened[] = {row->checkbox, row->linkButton, row->clickArea};
+    for (VSTGUI::CControl* control : listened)
+        if (control != nullptr)
+            control->setListener(nullptr);
+    VSTGUI::CView* parts[] = {row->badge, row->clickArea, row->label, row->linkButton, row->checkbox};
+    for (VSTGUI::CView* part : parts)
+        if (part != nullptr)
+            row->removeView(part, true);
+    row->checkbox = nullptr;
+    row->linkButton = nullptr;
+    row->label = nullptr;
+    row->clickArea = nullptr;
+    row->badge = nullptr;
+    removeFromParent(row);
+    row = nullptr;
 }

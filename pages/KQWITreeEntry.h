@@ -38,6 +38,8 @@ class KQWITreeEntry : public VSTGUI::IControlListener
 public:
     using NotifyFunction = void (*)(void* context, const int& command);
 
+    static constexpr int tagExpander = 0;
+
     KQWITreeEntry() = default;
     // Frees the entry's own strings and vectors; the children are deleted by clear only.
     ~KQWITreeEntry() override = default;
@@ -64,8 +66,8 @@ public:
     // Lays out and shows the subtree from the layout's level and rowIndex, hiding what the
     // search leaves out; the root reports treeCommandLaidOut afterwards.
     void paint(KQWITreeLayout* layout);
-    // Removes the subtree's controls and deletes every entry below this one; the root reports
-    // treeCommandClearing first.
+    // Removes the subtree's controls, deletes every entry below this one and empties
+    // children; the root reports treeCommandClearing first.
     void clear(KQWITreeLayout* layout);
     void hide();
     // Lays the whole tree out again from the top, framed by treeCommandWillRepaint and
