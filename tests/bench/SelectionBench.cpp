@@ -2,6 +2,7 @@
 // the page against decoding and parsing the same catalogue reply, one search keystroke against
 // that build, and drawing the page against drawing it with a 50-product catalogue. Prints the
 // resident memory the 5,000-row tree adds.
+#include "tests/bench/BenchSandbox.h"
 #include "tests/bench/RatioReporter.h"
 #include "pages/KQWIPageSelection.h"
 #include "ui/KQWIResources.h"
@@ -13,7 +14,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -22,8 +22,6 @@
 #include <unistd.h>
 
 namespace {
-
-namespace fs = std::filesystem;
 
 const int largeProducts = 5000;
 const int smallProducts = 50;
@@ -72,36 +70,6 @@ const std::string& largeReply()
     return text;
 }
 
-// The catalogue object creates per-user folders and starts the helper client: both go to a
-// scratch root and a bus that does not exist.
-struct Sandbox
-{
-    std::string root;
-
-    Sandbox()
-    {
-        root = (fs::temp_directory_path() / "kqselbench-XXXXXX").string();
-        if (mkdtemp(root.data()) == nullptr)
-            std::abort();
-        fs::create_directories(root + "/home");
-        setenv("OV_SYSTEM_ROOT", root.c_str(), 1);
-        setenv("HOME", (root + "/home").c_str(), 1);
-        setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent", 1);
-    }
-
-    ~Sandbox()
-    {
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
-    }
-};
-
-Sandbox& sandbox()
-{
-    static Sandbox made;
-    return made;
-}
-
 bool readCatalogue(WebInstallerData& data, const std::string& reply)
 {
     data.products.clear();
@@ -134,7 +102,7 @@ struct SelectionScene
 
     explicit SelectionScene(int products) : frame(new VSTGUI::CFrame(VSTGUI::CRect(0, 0, 1100, 700), nullptr))
     {
-        sandbox();
+        BenchSandbox::root();
         data = std::make_unique<WebInstallerData>(nullptr, nullptr);
         if (!readCatalogue(*data, catalogueReply(products)))
             std::abort();
@@ -166,7 +134,7 @@ SelectionScene& scene(int products)
 
 void decodeAndParse(benchmark::State& state)
 {
-    sandbox();
+    BenchSandbox::root();
     WebInstallerData data(nullptr, nullptr);
     for (auto _ : state) {
         if (!readCatalogue(data, largeReply()))
