@@ -283,7 +283,7 @@ private:
     void buildLinkHintPanel();
     void tickFormatBoxes();
     void sortCatalogue();
-    void restoreSelection(KQWITreeEntry* entry, bool bundleView);
+    void restoreSelection(KQWITreeEntry* root, bool bundleView);
     void saveSelection();
     void setButtonEnabled(CKQWIKickButton* button, bool enabled);
     void showHoverInfo(const std::string& title, const std::string& info);
@@ -293,7 +293,7 @@ private:
     void loadImages();
     VSTGUI::PlatformBitmapPtr fetchImage(const std::string& host, const std::string& url, const std::string& path);
 
-    // Radio, checkbox and the other bitmaps of the current set of controls.
+    // The radio and checkbox bitmaps of the current set of controls.
     VSTGUI::SharedPointer<VSTGUI::CBitmap> radioBitmap;
     VSTGUI::SharedPointer<VSTGUI::CBitmap> checkboxBitmap;
 

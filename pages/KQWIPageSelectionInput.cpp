@@ -3,11 +3,11 @@
 #include "pages/KQWIPageSelection.h"
 
 #include "pages/CKQWILinkCheckboxOnOffButton.h"
+#include "ui/CKQHoverTextLabel.h"
 #include "ui/CKQWICheckboxOnOffButton.h"
 #include "ui/CKQWIKickButton.h"
 #include "ui/CKQWIRadioKickButton.h"
 #include "ui/CKQWatermarkTextEdit.h"
-#include "ui/CKQHoverTextLabel.h"
 #include "ui/KQWIUIHelpers.h"
 #include "catalogue/UserData.h"
 #include "catalogue/WebInstallerData.h"
