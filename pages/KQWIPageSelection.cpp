@@ -105,8 +105,11 @@ void KQWIPageSelection::stopWorkers()
 void KQWIPageSelection::destroy()
 {
     stopWorkers();
-    while (imageLoaderRunning.load())
+    // A cancel that comes while the transfer is still being set up is lost: ask again.
+    while (imageLoaderRunning.load()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        stopWorkers();
+    }
     if (data == nullptr)
         return;
     std::unordered_set<const VSTGUI::CBitmap*> owned;
