@@ -192,7 +192,9 @@ void KQWIPageSelection::showImportResult(bool ok, const std::string& path)
     }
     data->installationType = 2;
     UserData::instance().installationType = 2;
-    const std::string quoted = "\"" + fileNameOf(path) + "\"";
+    std::string quoted(1, '"');
+    quoted += fileNameOf(path);
+    quoted += '"';
     importLine1->setText(importOk ? "Successfully imported file" : "Import failed for file");
     importLine2->setText(quoted);
     importLine3->setText(importOk ? "Click INSTALL to" : data->messageLine1);

@@ -98,9 +98,11 @@ TEST_F(WebInstallerDataSampleCatalogueTest, AccountsAndTheirResults)
             EXPECT_EQ(data.downloadLocations.size(), data.fileInfoMaps.size());
             EXPECT_FALSE(data.metadataQueryRunning);
         }
-        if (c.result == 5)
+        if (c.result == 5) {
             EXPECT_FALSE(data.messageLine1.empty());
-        if (c.result == 6)
+        }
+        if (c.result == 6) {
             EXPECT_FALSE(data.downloadLocations.empty());
+        }
     }
 }
