@@ -1,6 +1,7 @@
 #include "app/WebInstallerUI.h"
 
 #include "app/KQMessageLoop.h"
+#include "pages/KQWIPageSelection.h"
 #include "ui/KQWIPageEula.h"
 #include "ui/KQWIPageGetMetadata.h"
 #include "ui/KQWIPageInstallationComplete.h"
@@ -53,12 +54,7 @@ static const KQWIPageId handOverOrder[] = {pageIdEula, pageIdWelcome, pageIdLogi
                                            pageIdInstallationFailed, pageIdVSTPath, pageIdUpdate,
                                            pageIdPreferences, pageIdQueryUpdatedPackages};
 
-// Results of the selection, download and installation pages (pages/).
-static constexpr int selectionDownload = 4;
-static constexpr int selectionInstallImported = 5;
-static constexpr int selectionSignOut = 8;
-static constexpr int selectionPreferences = 14;
-static constexpr int selectionCheckForUpdates = 15;
+// Results of the download and installation pages (pages/).
 static constexpr int downloadCancelled = 1;
 static constexpr int downloadInstallOrSave = 2;
 static constexpr int downloadGoBack = 3;
@@ -143,6 +139,7 @@ void WebInstallerUI::close()
     KQWIDataHelper::deleteTempFiles();
     if (!stopped)
         keepForRunningWorkers();
+    releaseRetiredPages();
     CFrame* oldFrame = frame;
     frame = nullptr;
     forgetPages();
@@ -259,15 +256,15 @@ void WebInstallerUI::NotifyPageResult(int& page, int& result)
         setUpdateMandatory(result == KQWIPageGetMetadata::resultUpdateRequired);
         showPage(pageIdUpdate);
         break;
-    case transition(pageIdSelection, selectionDownload): showPage(pageIdDownload); break;
-    case transition(pageIdSelection, selectionInstallImported): CheckForVST2Win(); break;
-    case transition(pageIdSelection, selectionSignOut):
+    case transition(pageIdSelection, KQWIPageSelection::resultDownload): showPage(pageIdDownload); break;
+    case transition(pageIdSelection, KQWIPageSelection::resultInstallImported): CheckForVST2Win(); break;
+    case transition(pageIdSelection, KQWIPageSelection::resultLogOut):
         showPage(pageIdLogin);
         resetPageSelection();
         showPage(pageIdLogin);
         break;
-    case transition(pageIdSelection, selectionPreferences): showPage(pageIdPreferences); break;
-    case transition(pageIdSelection, selectionCheckForUpdates): showPage(pageIdQueryUpdatedPackages); break;
+    case transition(pageIdSelection, KQWIPageSelection::resultPreferences): showPage(pageIdPreferences); break;
+    case transition(pageIdSelection, KQWIPageSelection::resultCheckForUpdates): showPage(pageIdQueryUpdatedPackages); break;
     case transition(pageIdDownload, downloadCancelled): showPage(pageIdSelection); break;
     case transition(pageIdDownload, downloadInstallOrSave): CheckForVST2Win(); break;
     case transition(pageIdDownload, downloadGoBack): showPage(pageIdSelection); break;
@@ -366,6 +363,7 @@ void WebInstallerUI::CheckForVST2Win()
 
 void WebInstallerUI::doIdleStuff()
 {
+    releaseRetiredPages();
     std::deque<std::pair<int, int>> taken;
     resultQueueMutex.lock();
     taken.swap(resultQueue);

@@ -48,6 +48,9 @@ bool kq_mkdir(const char* path, int mode);
 bool kq_exists(const std::string& path);
 bool kq_setFileAttributes(const std::string& path, int mode);
 bool kq_isfile(const std::string& path);
+// Writes the bytes to a new file beside `path` with `mode` and renames it over `path`, so that a
+// failed or interrupted write leaves the old file whole. False, nothing replaced, on any failure.
+bool kq_replacefile(const std::string& path, const void* bytes, size_t length, int mode);
 bool kq_setdirectory(const char* path);
 bool kq_getdirectory(char* buf, uint64_t size);
 // All bits set when the file cannot be opened.

@@ -7,16 +7,13 @@
 #include "catalogue/UserData.h"
 #include "base/KQCrypto.h"
 #include "base/KQData.h"
+#include "base/KQUtils.h"
 #include "base/KQWIDataHelper.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -48,30 +45,6 @@ const char* yesNo(bool value)
 std::string element(const char* indent, const char* tag, const std::string& value)
 {
     return std::string(indent) + "<" + tag + ">" + value + "</" + tag + ">\n";
-}
-
-// Writes beside the old file and renames over it, so an interrupted write leaves the previous
-// file whole; the file holds the password and is readable by its owner only.
-bool replaceFile(const std::string& path, const uint8_t* bytes, size_t length)
-{
-    std::string temporary = path + ".XXXXXX";
-    const int fd = mkstemp(temporary.data());
-    if (fd < 0)
-        return false;
-    bool written = fchmod(fd, 0600) == 0;
-    for (size_t done = 0; written && done < length;) {
-        const ssize_t count = write(fd, bytes + done, length - done);
-        if (count <= 0)
-            written = false;
-        else
-            done += static_cast<size_t>(count);
-    }
-    written = fsync(fd) == 0 && written;
-    written = close(fd) == 0 && written;
-    if (written && rename(temporary.c_str(), path.c_str()) == 0)
-        return true;
-    unlink(temporary.c_str());
-    return false;
 }
 
 } // namespace
@@ -112,9 +85,9 @@ bool WebInstallerData::exportUserdata()
         return true;
     std::string cipher = text;
     KQCrypto::rc4(key, settingsKeyLength, reinterpret_cast<uint8_t*>(cipher.data()), cipher.size());
-    // A file that cannot be written is skipped; the next start reads the previous one.
-    replaceFile(KQWIDataHelper::getUserXMLFilename(), reinterpret_cast<const uint8_t*>(cipher.data()),
-                cipher.size());
+    // A file that cannot be written is skipped; the next start reads the previous one. It holds
+    // the password and is readable by its owner only.
+    kq_replacefile(KQWIDataHelper::getUserXMLFilename(), cipher.data(), cipher.size(), 0600);
     return true;
 }
 
@@ -199,9 +172,12 @@ bool WebInstallerData::importUserdata()
     return settingsValid;
 }
 
-void WebInstallerData::userData2FilterByCheckboxes()
+void WebInstallerData::userData2FilterByCheckboxes(CheckboxTick showTick)
 {
     const uint32_t mask = static_cast<uint32_t>(UserData::instance().filterBy);
-    for (size_t i = 0; i < formats.size(); ++i)
+    for (size_t i = 0; i < formats.size(); ++i) {
         formats[i].selected = (mask >> (i % 32)) & 1u;
+        if (showTick != nullptr)
+            showTick(formats[i].checkbox, formats[i].selected);
+    }
 }
