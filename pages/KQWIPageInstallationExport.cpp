@@ -1,0 +1,129 @@
+// The export worker: every downloaded package, back to back behind the bundle header, in one
+// installer bundle file. The bundle is written to a new file beside the chosen one and renamed
+// over it only when it is complete, so a failed export leaves no partial bundle behind and an
+// earlier bundle at that path whole.
+#include "pages/KQWIPageInstallation.h"
+
+#include "catalogue/KQWIInstallerBundle.h"
+#include "catalogue/WebInstallerData.h"
+#include "base/KQData.h"
+#include "base/KQWIDataHelper.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <random>
+#include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// A new file in the folder of `path`, made with the usual permissions; -1 when none can be made.
+int createBeside(const std::string& path, std::string& temporary)
+{
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, ".%08x", static_cast<unsigned>(random()));
+        temporary = folder + "/." + name + suffix;
+        const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+bool writeAll(int fd, const KQData& buffer)
+{
+    const uint8_t* at = buffer.getPtr();
+    uint64_t left = buffer.getSize();
+    while (left > 0) {
+        const ssize_t written = write(fd, at, left);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        at += written;
+        left -= static_cast<uint64_t>(written);
+    }
+    return true;
+}
+
+void discard(int fd, const std::string& temporary)
+{
+    if (fd < 0)
+        return;
+    close(fd);
+    unlink(temporary.c_str());
+}
+
+bool fail(const char* title, const char* detail)
+{
+    KQWIDataHelper::lastErrorStr1 = title;
+    KQWIDataHelper::lastErrorStr2 = detail;
+    return false;
+}
+
+bool headerFailed()
+{
+    return fail("Error (ExportError 2)", "Couldn't write header data");
+}
+
+// False with the last-error texts when the bundle could not be written; `stopped` when the page
+// asked its workers to end, which also leaves the chosen file as it was.
+bool exportBundle(KQWIPageInstallation* page, bool& stopped)
+{
+    WebInstallerData* data = page->data;
+    const size_t count = std::min(data->downloadedPaths.size(), data->downloadedLabels.size());
+    KQData header;
+    std::string temporary;
+    int fd = -1;
+    if (!page->exportPath.empty()
+        && KQWIInstallerBundle::buildHeader(header, data->destinationPlatform, static_cast<uint32_t>(count),
+                                            data->replyText))
+        fd = createBeside(page->exportPath, temporary);
+    if (fd < 0 || !writeAll(fd, header)) {
+        discard(fd, temporary);
+        return headerFailed();
+    }
+    header.dealloc();
+    for (size_t i = 0; i < count; ++i) {
+        if ((stopped = page->stopRequested.load())) {
+            discard(fd, temporary);
+            return false;
+        }
+        KQData package;
+        if (!package.read(data->downloadedPaths[i].c_str(), 0) || !writeAll(fd, package)) {
+            discard(fd, temporary);
+            return fail("Error (ExportError 3)", "Couldn't write package data");
+        }
+        page->updateStatus({"Exporting " + data->downloadedLabels[i], InstallationStatus::stateExporting,
+                            InstallationStatus::fraction(i + 1, count)});
+    }
+    if (close(fd) != 0 || std::rename(temporary.c_str(), page->exportPath.c_str()) != 0) {
+        unlink(temporary.c_str());
+        return headerFailed();
+    }
+    return true;
+}
+
+} // namespace
+
+void* KQWIPageInstallation::handleExportFunc(void* argument)
+{
+    auto* page = static_cast<KQWIPageInstallation*>(argument);
+    page->exportOk = true;
+    bool stopped = false;
+    page->exportOk = exportBundle(page, stopped);
+    if (stopped)
+        return nullptr;
+    page->updateStatus({"", InstallationStatus::stateFinished, 0.0f});
+    page->reportResult(page->exportOk ? resultExported : resultExportFailed);
+    return nullptr;
+}
