@@ -15,11 +15,14 @@
 #include <cstdio>
 #include <random>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace {
+
+constexpr size_t copyBufferSize = size_t(128) << 10;
 
 // A new file in the folder of `path`, made with the usual permissions; -1 when none can be made.
 int createBeside(const std::string& path, std::string& temporary)
@@ -39,10 +42,8 @@ int createBeside(const std::string& path, std::string& temporary)
     return -1;
 }
 
-bool writeAll(int fd, const KQData& buffer)
+bool writeAll(int fd, const uint8_t* at, uint64_t left)
 {
-    const uint8_t* at = buffer.getPtr();
-    uint64_t left = buffer.getSize();
     while (left > 0) {
         const ssize_t written = write(fd, at, left);
         if (written < 0 && errno == EINTR)
@@ -53,6 +54,33 @@ bool writeAll(int fd, const KQData& buffer)
         left -= static_cast<uint64_t>(written);
     }
     return true;
+}
+
+// Appends the whole file at `path` through `buffer`; false when it cannot be read, is empty or
+// a write fails.
+bool appendFile(int fd, const std::string& path, std::vector<uint8_t>& buffer)
+{
+    const int in = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    uint64_t copied = 0;
+    bool ok = true;
+    for (;;) {
+        const ssize_t got = read(in, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            ok = got == 0;
+            break;
+        }
+        if (!writeAll(fd, buffer.data(), static_cast<uint64_t>(got))) {
+            ok = false;
+            break;
+        }
+        copied += static_cast<uint64_t>(got);
+    }
+    close(in);
+    return ok && copied > 0;
 }
 
 void discard(int fd, const std::string& temporary)
@@ -88,18 +116,19 @@ bool exportBundle(KQWIPageInstallation* page, bool& stopped)
         && KQWIInstallerBundle::buildHeader(header, data->destinationPlatform, static_cast<uint32_t>(count),
                                             data->replyText))
         fd = createBeside(page->exportPath, temporary);
-    if (fd < 0 || !writeAll(fd, header)) {
+    if (fd < 0 || !writeAll(fd, header.getPtr(), header.getSize())) {
         discard(fd, temporary);
         return headerFailed();
     }
     header.dealloc();
+    // Packages are copied through one buffer rather than read whole.
+    std::vector<uint8_t> buffer(copyBufferSize);
     for (size_t i = 0; i < count; ++i) {
         if ((stopped = page->stopRequested.load())) {
             discard(fd, temporary);
             return false;
         }
-        KQData package;
-        if (!package.read(data->downloadedPaths[i].c_str(), 0) || !writeAll(fd, package)) {
+        if (!appendFile(fd, data->downloadedPaths[i], buffer)) {
             discard(fd, temporary);
             return fail("Error (ExportError 3)", "Couldn't write package data");
         }

@@ -26,3 +26,13 @@ double RatioReporter::timeRatio(const std::string& ours, const std::string& refe
 {
     return rate[ours] > 0 && rate[reference] > 0 ? rate[reference] / rate[ours] : 0.0;
 }
+
+void RatioReporter::runInterleaved(int argc, char** argv)
+{
+    std::vector<char*> arguments(argv, argv + argc);
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    arguments.insert(arguments.begin() + 1, interleave);
+    int count = static_cast<int>(arguments.size());
+    benchmark::Initialize(&count, arguments.data());
+    benchmark::RunSpecifiedBenchmarks(this);
+}

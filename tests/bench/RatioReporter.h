@@ -19,4 +19,8 @@ public:
     double rateRatio(const std::string& ours, const std::string& reference);
     // Time of `ours` over time of `reference`; 0 when either did not run.
     double timeRatio(const std::string& ours, const std::string& reference);
+
+    // Runs the benchmarks that the command line selects, their repetitions interleaved, and
+    // reports them here.
+    void runInterleaved(int argc, char** argv);
 };

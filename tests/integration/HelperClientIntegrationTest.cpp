@@ -212,6 +212,8 @@ TEST_F(HelperClientTest, InstallsAWholePackageAndOneMemberOfABundleFile)
 
     KQWIInstallationHelperConnection connection;
     ASSERT_TRUE(ready(connection)) << log();
+    // The start-up thread sends the repair right after the good check; it must be answered first.
+    ASSERT_TRUE(waitFor([&connection] { return connection.rightsRepaired; }, 20)) << log();
     ASSERT_EQ(KQWIInstallationHelperConnection::HelperAvailable, connection.ensureConnectionAvailable());
     EXPECT_TRUE(connection.installPackageSync(packagePath, "Whole", target, 0, 0)) << connection.errorDetail;
     EXPECT_TRUE(fs::exists(target + "/Whole.component/Info.plist"));

@@ -58,6 +58,27 @@ inline std::vector<uint8_t> pluginPackage(const std::string& folder, uint32_t la
     return image;
 }
 
+// A catalogue of one download location and one product, `name`, whose file list offers its
+// Mac VST3 package in `version`; the installed-status file's folder exists. Returns the
+// package file name.
+inline std::string listVST3Product(WebInstallerData& data, const std::string& name, const std::string& version)
+{
+    DownloadLocation location;
+    location.id = 0;
+    data.downloadLocations = {location};
+    data.products.emplace_back(0, name.c_str(), name.c_str(), false, true, 1);
+    data.products.back().packageBaseNames = {name};
+    data.products.back().downloadLocation = &data.downloadLocations[0];
+    FileInfoEntry entry;
+    entry.Package = name + ".vst3.mac64.ovpackage";
+    entry.Filenames = {name + ".vst3"};
+    entry.Version = version;
+    data.fileInfoMaps.resize(1);
+    data.fileInfoMaps[0][name][entry.Package] = entry;
+    std::filesystem::create_directories(std::filesystem::path(WebInstallerData::getLocalJsonPath()).parent_path());
+    return entry.Package;
+}
+
 // One page 8 on an off-screen frame, with its own catalogue object, recording what it posts and
 // reports. The page is freed (waiting for its workers) before the catalogue object.
 class InstallationPageFixture : public ::testing::Test

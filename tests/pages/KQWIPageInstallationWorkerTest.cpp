@@ -112,19 +112,7 @@ TEST_F(WorkerTest, ImportOfTwoFilesAndAThreeMemberBundle)
 
 TEST_F(WorkerTest, ThreeDownloadsStopAtTheOneTheHelperRefuses)
 {
-    DownloadLocation location;
-    location.id = 0;
-    data->downloadLocations.push_back(location);
-    data->products.emplace_back(0, "Alpha", "Alpha", false, true, 1);
-    data->products[0].packageBaseNames = {"Alpha"};
-    data->products[0].downloadLocation = &data->downloadLocations[0];
-    FileInfoEntry entry;
-    entry.Package = "Alpha.vst3.mac64.ovpackage";
-    entry.Filenames = {"Alpha.vst3"};
-    entry.Version = "2.0";
-    data->fileInfoMaps.resize(1);
-    data->fileInfoMaps[0]["Alpha"][entry.Package] = entry;
-    fs::create_directories(fs::path(WebInstallerData::getLocalJsonPath()).parent_path());
+    const std::string listed = listVST3Product(*data, "Alpha", "2.0");
 
     const std::vector<std::string> names = {"Alpha", "Beta", "Gamma"};
     for (const std::string& name : names)
@@ -153,7 +141,7 @@ TEST_F(WorkerTest, ThreeDownloadsStopAtTheOneTheHelperRefuses)
     ASSERT_EQ(1u, data->products[0].installed.count(17));
     EXPECT_EQ("1.0", data->products[0].installed.at(17).installedVersion);
     EXPECT_TRUE(data->products[0].installed.at(17).updateAvailable);
-    EXPECT_NE(std::string::npos, readText(WebInstallerData::getLocalJsonPath()).find(entry.Package));
+    EXPECT_NE(std::string::npos, readText(WebInstallerData::getLocalJsonPath()).find(listed));
 }
 
 TEST_F(WorkerTest, DamagedImportEndsTheRunWithTheCheckTexts)
