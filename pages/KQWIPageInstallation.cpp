@@ -47,7 +47,7 @@ KQWIPageInstallation::KQWIPageInstallation(VSTGUI::IControlListener* editorListe
 
 KQWIPageInstallation::~KQWIPageInstallation()
 {
-    workers.waitFor(UINT32_MAX);
+    workers.wait();
 }
 
 void KQWIPageInstallation::setupPage()

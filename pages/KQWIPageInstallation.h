@@ -9,7 +9,6 @@
 
 class CKQWIProgressBar;
 class KQMutex;
-class WebInstallerData;
 namespace VSTGUI {
 class CFrame;
 class CTextLabel;
@@ -87,7 +86,6 @@ public:
     static void* handleInstallationFunc(void* page);
     static void* handleExportFunc(void* page);
 
-    WebInstallerData* data = nullptr;
     VSTGUI::CTextLabel* titleLabel = nullptr;
     VSTGUI::CTextLabel* connectionLabel = nullptr;
     VSTGUI::CViewContainer* barFrame = nullptr;

@@ -12,12 +12,14 @@ cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKQ_SANITIZE=ON -
   -DCMAKE_C_FLAGS="-O1 -fsanitize=fuzzer-no-link" -DCMAKE_CXX_FLAGS="-O1 -fsanitize=fuzzer-no-link" \
   -DBUILD_TESTING=ON >/dev/null
 mapfile -t targets < <(cd "$top/tests/fuzz" && ls -1 ./*_fuzz.cpp | sed 's|^\./||; s|\.cpp$||')
-if ! cmake --build "$build" -j "$(nproc)" --target "${targets[@]}" ovpackage >"$build/build.log" 2>&1; then
+if ! cmake --build "$build" -j "$(nproc)" --target "${targets[@]}" ovpackage fuzz_seeds >"$build/build.log" 2>&1; then
   tail -n 50 "$build/build.log"
   exit 1
 fi
 
-# Seeds: real packages of every layout, made by the package tool, and a few kq77 streams.
+# Seeds: real packages of every layout, made by the package tool, a few kq77 streams, and the
+# sample catalogue's replies and file lists, a settings file and status files as the
+# application writes them (fuzz_seeds).
 seeds="$build/seeds"
 rm -rf "$seeds"
 mkdir -p "$seeds/tree/Foo.vst3/Contents" "$seeds/package" "$seeds/kq77"
@@ -32,16 +34,16 @@ done
   --post "$seeds/post.sh" >/dev/null
 printf 'kq77\000\000\000\001\100a\000' >"$seeds/kq77/literal"
 printf 'kq77\000\000\000\007\060ab\003\002\000' >"$seeds/kq77/repeat"
-mkdir -p "$seeds/bundle"
+mkdir -p "$seeds/bundle_import"
 { printf 'kqbd\000\000\000\000\000\000\000\002\000\000\000\005reply'
-  cat "$seeds/package/foo-2.ovpackage" "$seeds/package/foo-3.ovpackage"; } >"$seeds/bundle/two.ovbundle"
+  cat "$seeds/package/foo-2.ovpackage" "$seeds/package/foo-3.ovpackage"; } >"$seeds/bundle_import/two.ovbundle"
+"$build/tests/fuzz/fuzz_seeds" "$seeds"
 
 seedsFor() {
   case "$1" in
     package_*) echo "$seeds/package" ;;
     kq77_*) echo "$seeds/kq77" ;;
-    bundle_*) echo "$seeds/bundle" ;;
-    *) ;;
+    *) echo "$seeds/${1%_fuzz}" ;;
   esac
 }
 
@@ -51,9 +53,7 @@ for target in "${targets[@]}"; do
   corpus="$build/corpus/$target"
   mkdir -p "$corpus"
   # shellcheck disable=SC2046
-  # A kq77 stream may declare up to 2 GiB of output, which is zero-filled even when the stream
-  # is short, so one input may need that much memory.
-  "$build/tests/fuzz/$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 \
+  "$build/tests/fuzz/$target" -max_total_time="$seconds" -timeout=20 \
     -artifact_prefix="$build/artifacts/$target-" -print_final_stats=0 "$corpus" $(seedsFor "$target") \
     >"$build/$target.log" 2>&1 &
   pids+=($!)

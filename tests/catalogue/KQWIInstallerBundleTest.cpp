@@ -72,8 +72,9 @@ TEST(KQWIInstallerBundleTest, MembersAreCheckedBeforeTheHelperIsAskedForThem)
         KQWIDataHelper::lastErrorStr1 = "stale";
         KQWIDataHelper::lastErrorStr2 = "stale";
         EXPECT_EQ(c.read, KQWIInstallerBundle::readMember(path, c.offset, c.bytes.size(), size));
-        if (c.read)
+        if (c.read) {
             EXPECT_EQ(c.bytes.size(), size);
+        }
         EXPECT_EQ(c.title, KQWIDataHelper::lastErrorStr1);
         EXPECT_EQ(c.detail, KQWIDataHelper::lastErrorStr2);
     }

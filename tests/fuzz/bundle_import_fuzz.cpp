@@ -3,23 +3,16 @@
 // asked for it. The same bytes are also walked behind a valid header, so that the walk is
 // reached whatever the first 16 bytes hold.
 #include "catalogue/KQWIInstallerBundle.h"
+#include "tests/fuzz/FuzzSandbox.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
-
-#include <unistd.h>
 
 namespace {
 
 std::string bundlePath;
-
-void removeBundle()
-{
-    unlink(bundlePath.c_str());
-}
 
 bool writeBundle(const uint8_t* prefix, size_t prefixLength, const uint8_t* bytes, size_t length)
 {
@@ -52,13 +45,7 @@ void walk()
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    char name[] = "/tmp/kq-bundle-fuzz-XXXXXX";
-    const int fd = mkstemp(name);
-    if (fd < 0)
-        std::abort();
-    close(fd);
-    bundlePath = name;
-    std::atexit(removeBundle);
+    bundlePath = fuzzsandbox::enter() + "/Installer.ovbundle";
     return 0;
 }
 

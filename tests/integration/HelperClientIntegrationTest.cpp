@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -24,8 +25,11 @@
 #include <thread>
 #include <vector>
 
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace {
 
@@ -297,6 +301,23 @@ void copyFile(const std::string& from, const std::string& to)
     fs::copy_file(from, to, fs::copy_options::overwrite_existing);
 }
 
+// A copy of this program's bundle at `contents` (a bundle's Contents folder) with `helper` as
+// the helper it carries; the copy of this program.
+std::string copyOfThisBundle(const std::string& contents, const std::string& helper)
+{
+    const fs::path own = fs::path(executablePath()).parent_path().parent_path();
+    const std::string program = contents + "/MacOS/" + fs::path(executablePath()).filename().string();
+    copyFile(executablePath(), program);
+    copyFile(own.string() + "/Info.plist", contents + "/Info.plist");
+    copyFile(helper, contents + "/Library/LaunchServices/" + label);
+    copyFile(own.string() + "/Library/Executables/OV-InstallationHelperRemover",
+             contents + "/Library/Executables/OV-InstallationHelperRemover");
+    for (const auto& command : fs::directory_iterator(own.string() + "/Library/Commands"))
+        copyFile(command.path().string(), contents + "/Library/Commands/" + command.path().filename().string());
+    fs::permissions(program, fs::perms(0755));
+    return program;
+}
+
 // The part of the ladder test that runs in the copy of this program inside the broken bundle.
 void runLadderInBrokenBundle(const std::function<std::string()>& log)
 {
@@ -330,17 +351,7 @@ TEST_F(HelperClientTest, RemoverRunsWhenTheHelperCannotBeInstalled)
     // An outdated helper is installed, and the bundle's own helper cannot be: SMJobBless refuses
     // a helper without its embedded lists, so the ladder ends with the remover.
     installFake("version 0.9.0.1");
-    const fs::path contents = fs::path(executablePath()).parent_path().parent_path();
-    const std::string broken = root + "/Applications/Broken.app/Contents";
-    const std::string program = broken + "/MacOS/" + fs::path(executablePath()).filename().string();
-    copyFile(executablePath(), program);
-    copyFile(contents.string() + "/Info.plist", broken + "/Info.plist");
-    copyFile(OV_TEST_FAKE_HELPER, broken + "/Library/LaunchServices/" + label);
-    copyFile(contents.string() + "/Library/Executables/OV-InstallationHelperRemover",
-             broken + "/Library/Executables/OV-InstallationHelperRemover");
-    for (const auto& command : fs::directory_iterator(contents.string() + "/Library/Commands"))
-        copyFile(command.path().string(), broken + "/Library/Commands/" + command.path().filename().string());
-    fs::permissions(program, fs::perms(0755));
+    const std::string program = copyOfThisBundle(root + "/Applications/Broken.app/Contents", OV_TEST_FAKE_HELPER);
 
     const pid_t child = fork();
     ASSERT_GE(child, 0);
@@ -357,6 +368,83 @@ TEST_F(HelperClientTest, RemoverRunsWhenTheHelperCannotBeInstalled)
     // The remover took the outdated helper away.
     EXPECT_NE(std::string::npos, log().find("INFO Call external helper tool removal process"));
     EXPECT_FALSE(fs::exists(installedHelper()));
+}
+
+namespace {
+
+const char* const pkexecChild = "KQ_PKEXEC_CHILD";
+
+// Lets every user of this private namespace run programs through pkexec without being asked,
+// as if an administrator had approved; only the sandbox's copy of pkexec's action changes.
+bool approvePkexec(const std::string& root)
+{
+    const std::string path = root + "/usr/share/polkit-1/actions/org.freedesktop.policykit.policy";
+    std::string policy = readText(path);
+    const size_t start = policy.find("<action id=\"org.freedesktop.policykit.exec\">");
+    const size_t end = policy.find("</action>", start);
+    if (start == std::string::npos || end == std::string::npos)
+        return false;
+    for (const char* element : {"allow_any", "allow_inactive", "allow_active"}) {
+        const std::string open = std::string("<") + element + ">";
+        const size_t value = policy.find(open, start);
+        const size_t close = policy.find("</", value);
+        if (value == std::string::npos || value > end || close == std::string::npos)
+            return false;
+        policy.replace(value + open.size(), close - value - open.size(), "yes");
+    }
+    std::ofstream(path + ".new") << policy;
+    fs::rename(path + ".new", path);
+    return waitFor([] {
+        FILE* listing = popen("/usr/bin/pkaction --action-id org.freedesktop.policykit.exec --verbose", "r");
+        std::string text;
+        char buffer[256];
+        while (listing != nullptr && std::fgets(buffer, sizeof buffer, listing) != nullptr)
+            text += buffer;
+        if (listing != nullptr)
+            pclose(listing);
+        return text.find("implicit any:      yes") != std::string::npos;
+    }, 10);
+}
+
+} // namespace
+
+TEST_F(HelperClientTest, RemoverThroughPkexecStaysInsideTheSystemRoot)
+{
+    if (std::getenv(pkexecChild) != nullptr) {
+        EXPECT_EQ(0, KQWIInstallationHelperConnection::removeInstallationHelper());
+        return;
+    }
+    const char* user = std::getenv("OV_TEST_USER");
+    ASSERT_NE(nullptr, user);
+    ASSERT_TRUE(LaunchDaemonJob::install(bundleHelper(), label, readText(OV_TEST_LAUNCHD_PLIST)));
+    ASSERT_TRUE(fs::exists(installedHelper()));
+    ASSERT_TRUE(approvePkexec(root));
+    // An ordinary user's application runs the remover: through pkexec, which clears the
+    // environment.
+    const std::string program = copyOfThisBundle(root + "/Applications/User.app/Contents", bundleHelper());
+    std::vector<std::string> arguments = {"/usr/bin/setpriv", std::string("--reuid=") + user,
+                                          std::string("--regid=") + user, "--clear-groups", program,
+                                          "--gtest_filter=HelperClientTest.RemoverThroughPkexecStaysInsideTheSystemRoot"};
+    std::vector<std::string> environment = {std::string(pkexecChild) + "=1"};
+    for (char** variable = environ; *variable != nullptr; ++variable)
+        environment.emplace_back(*variable);
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (std::string& variable : environment)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    pid_t child = 0;
+    ASSERT_EQ(0, posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), envp.data()));
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(0, WEXITSTATUS(status));
+    // The remover worked on the sandbox, not on the machine's own folders.
+    EXPECT_FALSE(fs::exists(installedHelper()));
+    EXPECT_FALSE(fs::exists(root + "/Library/LaunchDaemons/" + label + ".plist"));
 }
 
 TEST_F(HelperClientTest, CatalogueObjectOwnsAReadyHelperClient)
