@@ -2,6 +2,7 @@
 // yet has no pointer, and every operation on it does nothing.
 #include "app/WebInstallerUI.h"
 
+#include "pages/KQWIPageInstallation.h"
 #include "ui/CKQWIProgressBar.h"
 #include "ui/CKQWatermarkTextEdit.h"
 #include "ui/KQWIPageEula.h"
@@ -50,6 +51,7 @@ KQWIPageBase* WebInstallerUI::pageFor(int id) const
     case pageIdWelcome: return pageWelcome;
     case pageIdLogin: return pageLogin;
     case pageIdGetMetadata: return pageGetMetadata;
+    case pageIdInstallation: return pageInstallation;
     case pageIdVSTPath: return pageVSTPath;
     case pageIdInstallationComplete: return pageInstallationComplete;
     case pageIdInstallationFailed: return pageInstallationFailed;
@@ -87,6 +89,9 @@ void WebInstallerUI::createPage(int id)
     case pageIdGetMetadata:
         pageGetMetadata = new KQWIPageGetMetadata(listener, pageRect, id, &resources, parentView);
         pageGetMetadata->data = data;
+        break;
+    case pageIdInstallation:
+        pageInstallation = new KQWIPageInstallation(listener, pageRect, id, &resources, parentView);
         break;
     case pageIdVSTPath: pageVSTPath = new KQWIPageVSTPath(listener, pageRect, id, &resources, parentView); break;
     case pageIdInstallationComplete:
@@ -126,6 +131,7 @@ void WebInstallerUI::showPageView(int id, bool shown)
         return;
     case pageIdLogin: pageLogin->setVisible(shown, nullptr); return;
     case pageIdGetMetadata: pageGetMetadata->setVisible(shown, nullptr); return;
+    case pageIdInstallation: pageInstallation->setVisible(shown, nullptr); return;
     case pageIdInstallationComplete: pageInstallationComplete->setVisible(shown, nullptr); return;
     case pageIdInstallationFailed: pageInstallationFailed->setVisible(shown, nullptr); return;
     case pageIdUpdate:
@@ -160,7 +166,13 @@ void WebInstallerUI::setUpdateMandatory(bool mandatory)
 
 void WebInstallerUI::replaceSelectionPage() {}
 
-void WebInstallerUI::passExportTargets() {}
+void WebInstallerUI::passExportTargets()
+{
+    if (pageInstallation == nullptr)
+        return;
+    pageInstallation->destinationFolder = destinationFolder;
+    pageInstallation->exportPath = exportPath;
+}
 
 void WebInstallerUI::idleSelection() {}
 
@@ -204,7 +216,11 @@ void WebInstallerUI::idleScan()
 
 void WebInstallerUI::idleDownload() {}
 
-void WebInstallerUI::idleInstallation() {}
+void WebInstallerUI::idleInstallation()
+{
+    if (pageInstallation != nullptr)
+        pageInstallation->doIdleThings();
+}
 
 void WebInstallerUI::idleUpdate()
 {
