@@ -192,3 +192,13 @@ TEST_F(InstallationPageTest, ExportPathGetsTheBundleExtensionUnlessItHasItAnywhe
         EXPECT_TRUE(std::filesystem::is_regular_file(page->exportPath));
     }
 }
+
+TEST_F(InstallationPageTest, DrawnWhileInstalling)
+{
+    page->titleLabel->setText("Installation Progress");
+    page->updateStatus({"Installing Alpha (VST3)", InstallationStatus::stateInstalling, 0.4f});
+    page->doIdleThings();
+    page->KQWIPageBase::setVisible(true);
+    std::string message;
+    EXPECT_LT(compareWithReference(frame.get(), KQ_PAGES_TEST_DATA, "page_installation", message), 0.002) << message;
+}
