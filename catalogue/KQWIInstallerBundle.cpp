@@ -6,10 +6,11 @@
 #include "base/KQUtils.h"
 #include "base/KQWIDataHelper.h"
 
-#include <cstdio>
 #include <cstring>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 static bool fail(const char* title, const char* detail)
 {
@@ -30,16 +31,18 @@ static bool notAPackage()
 
 int KQWIInstallerBundle::readHeader(const std::string& path, Header& header)
 {
-    FILE* file = kq_fopen(path.c_str(), "rb");
-    if (file == nullptr)
+    // Opened without waiting, so that a pipe or a device in the bundle's place is refused
+    // rather than read from.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         return headerUnreadable;
     struct stat info{};
     int result = headerUnreadable;
     char bytes[headerSize];
-    const bool regular = fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode);
+    const bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
     if (regular && static_cast<uint64_t>(info.st_size) < headerSize) {
         result = headerTooShort;
-    } else if (regular && std::fread(bytes, sizeof bytes, 1, file) == 1) {
+    } else if (regular && pread(fd, bytes, sizeof bytes, 0) == static_cast<ssize_t>(sizeof bytes)) {
         int word = 0;
         const char* at = kq_buftoint32(bytes, &header.magic);
         at = kq_buftoint32(at, &header.platform);
@@ -50,7 +53,7 @@ int KQWIInstallerBundle::readHeader(const std::string& path, Header& header)
         header.fileSize = static_cast<uint64_t>(info.st_size);
         result = headerRead;
     }
-    std::fclose(file);
+    close(fd);
     return result;
 }
 

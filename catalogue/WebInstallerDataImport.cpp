@@ -6,6 +6,7 @@
 #include "base/KQData.h"
 #include "base/KQPackage.h"
 #include "base/KQPackageReader.h"
+#include "base/KQUtils.h"
 #include "base/KQWIDataHelper.h"
 #include "platform/vstgui/CNewFileSelector.h"
 
@@ -19,11 +20,12 @@ using VSTGUI::CNewFileSelector;
 static const char* const chooseBundle = "Please choose a valid OV installer bundle.";
 
 // Platform 0 suits this system, and so does a package for any platform that installs into the
-// applications or the temporary folder; a file too short for the two words is not taken.
+// applications or the temporary folder; a file too short for the two words, or something other
+// than a file (a pipe would never end its read), is not taken.
 static bool suitsThisSystem(const std::string& path)
 {
     KQData header;
-    if (!header.readPartial(path.c_str(), packageSizeOffset, 0))
+    if (!kq_isfile(path) || !header.readPartial(path.c_str(), packageSizeOffset, 0))
         return false;
     const int32_t location = KQPackageReader::readWord(header.getPtr(), header.getSize(), packageLocationOffset);
     const int32_t platform = KQPackageReader::readWord(header.getPtr(), header.getSize(), packagePlatformOffset);

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 using VSTGUI::CNewFileSelector;
 
 namespace {
@@ -70,6 +72,9 @@ TEST_F(WebInstallerDataImportTest, BundleChecksGiveTheirTexts)
     const char* const valid = "Please choose a valid OV installer bundle.";
     const std::filesystem::path folder = home() + "/folder.ovbundle";
     std::filesystem::create_directories(folder);
+    // A pipe in a bundle's place is refused, not read from (which would wait for a writer).
+    const std::string pipe = home() + "/pipe.ovbundle";
+    ASSERT_EQ(0, mkfifo(pipe.c_str(), 0644));
     struct Case
     {
         const char* what;
@@ -81,6 +86,7 @@ TEST_F(WebInstallerDataImportTest, BundleChecksGiveTheirTexts)
     const Case cases[] = {
         {"missing", home() + "/missing.ovbundle", "Error: Invalid installer bundle (ImportError1) ", valid, -7},
         {"a folder", folder.string(), "Error: Invalid installer bundle (ImportError1) ", valid, -7},
+        {"a pipe", pipe, "Error: Invalid installer bundle (ImportError1) ", valid, -7},
         {"15 bytes", writeFile("short.ovbundle", bundle(0, 0, "").substr(0, 15)),
          "Error: Invalid installer bundle (ImportError2)", valid, -7},
         {"wrong magic", writeFile("magic.ovbundle", "kqbx" + words({0, 0, 0})),
@@ -151,6 +157,9 @@ TEST_F(WebInstallerDataImportTest, PackageFilesSuitingThisSystemAreTaken)
         {"any platform, SoundGrid folder", packageHeader(locationSoundGrid, platformAny), false},
         {"20 bytes", packageHeader(locationVST3, platformMac).substr(0, 20), false},
     };
+    const std::string pipe = home() + "/pipe.ovpackage";
+    ASSERT_EQ(0, mkfifo(pipe.c_str(), 0644));
+    EXPECT_FALSE(import({pipe}));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string file = writeFile("p.ovpackage", c.bytes);
