@@ -3,6 +3,7 @@
 #include "app/WebInstallerUI.h"
 
 #include "pages/KQWIPageInstallation.h"
+#include "pages/KQWIPageSelection.h"
 #include "ui/CKQWIProgressBar.h"
 #include "ui/CKQWatermarkTextEdit.h"
 #include "ui/KQWIPageEula.h"
@@ -51,6 +52,7 @@ KQWIPageBase* WebInstallerUI::pageFor(int id) const
     case pageIdWelcome: return pageWelcome;
     case pageIdLogin: return pageLogin;
     case pageIdGetMetadata: return pageGetMetadata;
+    case pageIdSelection: return pageSelection;
     case pageIdInstallation: return pageInstallation;
     case pageIdVSTPath: return pageVSTPath;
     case pageIdInstallationComplete: return pageInstallationComplete;
@@ -89,6 +91,9 @@ void WebInstallerUI::createPage(int id)
     case pageIdGetMetadata:
         pageGetMetadata = new KQWIPageGetMetadata(listener, pageRect, id, &resources, parentView);
         pageGetMetadata->data = data;
+        break;
+    case pageIdSelection:
+        pageSelection = new KQWIPageSelection(listener, pageRect, id, &resources, parentView);
         break;
     case pageIdInstallation:
         pageInstallation = new KQWIPageInstallation(listener, pageRect, id, &resources, parentView);
@@ -131,6 +136,7 @@ void WebInstallerUI::showPageView(int id, bool shown)
         return;
     case pageIdLogin: pageLogin->setVisible(shown, nullptr); return;
     case pageIdGetMetadata: pageGetMetadata->setVisible(shown, nullptr); return;
+    case pageIdSelection: pageSelection->setVisible(shown, nullptr); return;
     case pageIdInstallation: pageInstallation->setVisible(shown, nullptr); return;
     case pageIdInstallationComplete: pageInstallationComplete->setVisible(shown, nullptr); return;
     case pageIdInstallationFailed: pageInstallationFailed->setVisible(shown, nullptr); return;
@@ -164,7 +170,24 @@ void WebInstallerUI::setUpdateMandatory(bool mandatory)
         pageUpdate->mandatory.exchange(mandatory);
 }
 
-void WebInstallerUI::replaceSelectionPage() {}
+void WebInstallerUI::replaceSelectionPage()
+{
+    if (pageSelection != nullptr) {
+        pageSelection->destroy();
+        if (frame != nullptr)
+            frame->removeView(pageSelection, false);
+        retiredPages.push_back(pageSelection);
+        pageSelection = nullptr;
+    }
+    createPage(pageIdSelection);
+}
+
+void WebInstallerUI::releaseRetiredPages()
+{
+    for (KQWIPageBase* page : retiredPages)
+        page->forget();
+    retiredPages.clear();
+}
 
 void WebInstallerUI::passExportTargets()
 {
@@ -174,7 +197,11 @@ void WebInstallerUI::passExportTargets()
     pageInstallation->exportPath = exportPath;
 }
 
-void WebInstallerUI::idleSelection() {}
+void WebInstallerUI::idleSelection()
+{
+    if (pageSelection != nullptr)
+        pageSelection->doIdleThings();
+}
 
 void WebInstallerUI::idleLogin()
 {

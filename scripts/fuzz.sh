@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets with clang and libFuzzer in build/fuzz and runs each for a bounded
-# time, all at once; any crash, leak or sanitizer finding makes the script fail.
+# Builds the fuzz targets with clang and libFuzzer in build/fuzz (a compiler warning fails the
+# build) and runs each for a bounded time, all at once; any crash, leak or sanitizer finding
+# makes the script fail.
 # FUZZ_SECONDS sets the time per target (default 20).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build="$top/build/fuzz"
 seconds=${FUZZ_SECONDS:-20}
 
-cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKQ_SANITIZE=ON -DKQ_FUZZ=ON \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+cmake --log-level=WARNING -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKQ_SANITIZE=ON -DKQ_FUZZ=ON \
+  -DKQ_WERROR=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_C_FLAGS="-O1 -fsanitize=fuzzer-no-link" -DCMAKE_CXX_FLAGS="-O1 -fsanitize=fuzzer-no-link" \
-  -DBUILD_TESTING=ON >/dev/null
+  -DBUILD_TESTING=ON
 mapfile -t targets < <(cd "$top/tests/fuzz" && ls -1 ./*_fuzz.cpp | sed 's|^\./||; s|\.cpp$||')
 if ! cmake --build "$build" -j "$(nproc)" --target "${targets[@]}" ovpackage fuzz_seeds >"$build/build.log" 2>&1; then
   tail -n 50 "$build/build.log"

@@ -4,9 +4,10 @@
 // the installation adds, which stays far below the bundle's size: the application reads one
 // member at a time and the helper reads it from the bundle itself.
 //
-// Needs the private bus of tests/support/system-bus.sh, as root:
-//   tests/support/system-bus.sh build/<config>/tests/bench/bundle_install_bench
+// Needs the private bus of tests/support/system-bus.sh; started without it, the program runs
+// itself through that script, which needs root (otherwise the ratio is reported as not measured).
 
+#include "tests/bench/BenchSupport.h"
 #include "tests/bench/RatioReporter.h"
 #include "tests/bench/ResidentMemory.h"
 #include "pages/KQWIPageInstallation.h"
@@ -196,16 +197,35 @@ void tarExtract(benchmark::State& state)
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * members * filesPerMember));
 }
 
-} // namespace
-
 BENCHMARK(installBundle)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0)->Repetitions(5);
 BENCHMARK(tarExtract)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0)->Repetitions(5);
 
+// Runs this program again under the private bus; its exit status, or 77 when it was skipped.
+int runOnPrivateBus(char** argv)
+{
+    std::vector<char*> arguments{const_cast<char*>(OV_BENCH_SYSTEM_BUS)};
+    for (char** argument = argv; *argument != nullptr; ++argument)
+        arguments.push_back(*argument);
+    arguments.push_back(nullptr);
+    pid_t child = 0;
+    int status = 0;
+    if (posix_spawn(&child, OV_BENCH_SYSTEM_BUS, nullptr, nullptr, arguments.data(), environ) != 0
+        || waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return 1;
+    return WEXITSTATUS(status);
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
-    if (std::getenv("DBUS_SYSTEM_BUS_ADDRESS") == nullptr || std::getenv("OV_SYSTEM_ROOT") == nullptr) {
-        std::fprintf(stderr, "bundle_install_bench: run it under tests/support/system-bus.sh\n");
-        return 77;
+    const char* const what = "installation of a 4-member bundle of 10,000 files / tar time";
+    if (std::getenv("OV_BUS_NAMESPACE") == nullptr || std::getenv("DBUS_SYSTEM_BUS_ADDRESS") == nullptr) {
+        const int status = runOnPrivateBus(argv);
+        if (status != 77)
+            return status;
+        RatioReporter::report(what, 0, atMost(1.5));
+        return 0;
     }
     // Plays the main loop: blocks the helper client posts to the main thread run here.
     std::atomic<bool> stop{false};
@@ -216,21 +236,19 @@ int main(int argc, char** argv)
         }
     });
 
+    initializeBenchmarks(argc, argv);
     RatioReporter reporter;
-    reporter.runInterleaved(argc, argv);
-
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     Setup& s = setup();
-    if (reporter.rate.count("installBundle") != 0)
-        std::printf("bundle installation time / tar time: %.3f (goal 1.5 or less)\n",
-                    reporter.timeRatio("installBundle", "tarExtract"));
+    RatioReporter::report(what, reporter.timeRatio("installBundle", "tarExtract"), atMost(1.5));
 
+    // The application reads one member at a time; the helper reads each from the bundle itself.
     emptyFolder(s.installed);
     resetPeakResident();
     const long before = statusKiB("VmRSS:");
     KQWIPageInstallation::handleInstallationFunc(s.page);
     const long peak = statusKiB("VmHWM:");
-    std::printf("installation of a %.1f MiB bundle: peak resident memory %.1f MiB above the %.1f MiB before it "
-                "(the whole bundle is never loaded)\n",
+    std::printf("installation of a %.1f MiB bundle: peak resident memory %.1f MiB above the %.1f MiB before it\n",
                 static_cast<double>(s.bundleSize) / 1048576.0, (peak - before) / 1024.0, before / 1024.0);
 
     s.page->forget();

@@ -1,8 +1,10 @@
 // A 512 MiB download from the stand-in web service on loopback: KQDownload into a preallocated
-// KQData against "curl -s -o /dev/null" of the same URL, in one run; prints the throughput ratio
+// KQData against "curl -s -o /dev/null" of the same URL, in one run; reports the throughput ratio
 // (ours / curl's). KQDownload reports progress every 32768 bytes, as for a package. Repetitions
-// are interleaved and the best of each is compared.
+// are interleaved; single transfers swing widely on a busy machine, so the median of each side
+// is compared.
 
+#include "tests/bench/BenchSupport.h"
 #include "tests/bench/RatioReporter.h"
 #include "services/KQDownload.h"
 
@@ -46,19 +48,6 @@ struct Service
 
 Service service;
 
-std::vector<uint8_t> block()
-{
-    std::vector<uint8_t> bytes(blockSize);
-    uint32_t x = 2463534242u;
-    for (uint8_t& b : bytes) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        b = static_cast<uint8_t>(x);
-    }
-    return bytes;
-}
-
 int run(const std::vector<std::string>& arguments, pid_t* started = nullptr)
 {
     std::vector<char*> argv;
@@ -95,7 +84,7 @@ bool startService()
         return false;
     service.caFile = service.folder + "/certs/ca.pem";
     {
-        const std::vector<uint8_t> bytes = block();
+        const std::vector<uint8_t> bytes = noiseBytes(blockSize);
         std::ofstream out(files + "/big.bin", std::ios::binary);
         for (uint64_t written = 0; written < fileSize; written += blockSize)
             out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -178,16 +167,12 @@ void curlCommand(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(kqDownload)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
-BENCHMARK(curlCommand)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
+BENCHMARK(kqDownload)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(7)->UseRealTime();
+BENCHMARK(curlCommand)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(7)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    std::vector<char*> arguments(argv, argv + argc);
-    static char interleave[] = "--benchmark_enable_random_interleaving=true";
-    arguments.insert(arguments.begin() + 1, interleave);
-    int count = static_cast<int>(arguments.size());
-    benchmark::Initialize(&count, arguments.data());
+    initializeBenchmarks(argc, argv);
     if (!startService()) {
         std::fprintf(stderr, "transfer_bench: cannot start the web service\n");
         stopService();
@@ -196,7 +181,7 @@ int main(int argc, char** argv)
     // The right bytes first: a fast wrong answer measures nothing.
     {
         KQData target(fileSize);
-        const std::vector<uint8_t> bytes = block();
+        const std::vector<uint8_t> bytes = noiseBytes(blockSize);
         if (!fetch(target) || std::memcmp(target.getPtr(), bytes.data(), blockSize) != 0
             || std::memcmp(target.getPtr() + fileSize - blockSize, bytes.data(), blockSize) != 0) {
             std::fprintf(stderr, "transfer_bench: the download is wrong\n");
@@ -207,11 +192,9 @@ int main(int argc, char** argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     stopService();
-    const double ours = reporter.rate["kqDownload"];
-    const double reference = reporter.rate["curlCommand"];
-    if (ours <= 0 || reference <= 0)
-        return 1;
-    std::printf("512 MiB over loopback TLS: KQDownload %.0f MiB/s, curl %.0f MiB/s, ratio %.3f\n",
-                ours / (1 << 20), reference / (1 << 20), ours / reference);
-    return 0;
+    const double ratio = reporter.medianRateRatio("kqDownload", "curlCommand");
+    std::printf("512 MiB over loopback TLS: best KQDownload %.0f MiB/s, best curl %.0f MiB/s\n",
+                reporter.rate["kqDownload"] / (1 << 20), reporter.rate["curlCommand"] / (1 << 20));
+    RatioReporter::report("512 MiB download throughput, KQDownload / curl (median of 7)", ratio, atLeast(0.9));
+    return ratio > 0 ? 0 : 1;
 }

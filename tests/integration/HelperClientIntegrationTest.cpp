@@ -3,6 +3,7 @@
 // carries the helper, the remover and the bundle commands, as the application's bundle does.
 #include "services/KQWIInstallationHelperConnection.h"
 
+#include "tests/support/ProgramRun.h"
 #include "catalogue/WebInstallerData.h"
 #include "helper/InstallationHelperProtocol.h"
 #include "base/KQPackage.h"
@@ -15,7 +16,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -25,11 +25,8 @@
 #include <thread>
 #include <vector>
 
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
@@ -395,14 +392,9 @@ bool approvePkexec(const std::string& root)
     std::ofstream(path + ".new") << policy;
     fs::rename(path + ".new", path);
     return waitFor([] {
-        FILE* listing = popen("/usr/bin/pkaction --action-id org.freedesktop.policykit.exec --verbose", "r");
-        std::string text;
-        char buffer[256];
-        while (listing != nullptr && std::fgets(buffer, sizeof buffer, listing) != nullptr)
-            text += buffer;
-        if (listing != nullptr)
-            pclose(listing);
-        return text.find("implicit any:      yes") != std::string::npos;
+        const ProgramRun listing =
+            runProgram({"/usr/bin/pkaction", "--action-id", "org.freedesktop.policykit.exec", "--verbose"});
+        return listing.output.find("implicit any:      yes") != std::string::npos;
     }, 10);
 }
 
@@ -422,26 +414,11 @@ TEST_F(HelperClientTest, RemoverThroughPkexecStaysInsideTheSystemRoot)
     // An ordinary user's application runs the remover: through pkexec, which clears the
     // environment.
     const std::string program = copyOfThisBundle(root + "/Applications/User.app/Contents", bundleHelper());
-    std::vector<std::string> arguments = {"/usr/bin/setpriv", std::string("--reuid=") + user,
-                                          std::string("--regid=") + user, "--clear-groups", program,
-                                          "--gtest_filter=HelperClientTest.RemoverThroughPkexecStaysInsideTheSystemRoot"};
-    std::vector<std::string> environment = {std::string(pkexecChild) + "=1"};
-    for (char** variable = environ; *variable != nullptr; ++variable)
-        environment.emplace_back(*variable);
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (std::string& variable : environment)
-        envp.push_back(variable.data());
-    envp.push_back(nullptr);
-    pid_t child = 0;
-    ASSERT_EQ(0, posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), envp.data()));
-    int status = 0;
-    ASSERT_EQ(child, waitpid(child, &status, 0));
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(0, WEXITSTATUS(status));
+    const ProgramRun run = runProgram({"/usr/bin/env", std::string(pkexecChild) + "=1", program,
+                                       "--gtest_filter=HelperClientTest.RemoverThroughPkexecStaysInsideTheSystemRoot"},
+                                      user);
+    ASSERT_NE(-1, run.status) << run.output;
+    EXPECT_EQ(0, run.status) << run.output;
     // The remover worked on the sandbox, not on the machine's own folders.
     EXPECT_FALSE(fs::exists(installedHelper()));
     EXPECT_FALSE(fs::exists(root + "/Library/LaunchDaemons/" + label + ".plist"));

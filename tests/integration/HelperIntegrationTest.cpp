@@ -1,5 +1,6 @@
 // Runs inside tests/support/system-bus.sh: OV_SYSTEM_ROOT is the sandbox whose bus folders the
 // private dbus-daemon reads, polkitd decides, and OV_TEST_USER is an ordinary user.
+#include "tests/support/ProgramRun.h"
 #include "tools/package/KQPackageWriter.h"
 
 #include <gtest/gtest.h>
@@ -29,49 +30,6 @@ namespace fs = std::filesystem;
 
 static const std::string kLabel = "com.orvanta.ov-installationhelper";
 static const std::string kVersionReply = "reply version 1.4.0.23724";
-
-struct ProgramRun
-{
-    int status = -1;
-    std::string output;
-};
-
-// Runs a program with an argument vector, optionally as another user, and collects its
-// standard output. `input` (when not null) receives the write end of its standard input.
-static ProgramRun runProgram(std::vector<std::string> arguments, const std::string& user = "")
-{
-    if (!user.empty())
-        arguments.insert(arguments.begin(), {"/usr/bin/setpriv", "--reuid=" + user, "--regid=" + user,
-                                             "--clear-groups"});
-    int pipeFds[2];
-    ProgramRun run;
-    if (pipe(pipeFds) != 0)
-        return run;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    pid_t child = 0;
-    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipeFds[1]);
-    char buffer[4096];
-    ssize_t count = 0;
-    while ((count = read(pipeFds[0], buffer, sizeof buffer)) > 0)
-        run.output.append(buffer, static_cast<size_t>(count));
-    close(pipeFds[0]);
-    if (spawned != 0)
-        return run;
-    int status = 0;
-    waitpid(child, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
 
 static bool contains(const std::string& text, const std::string& part)
 {

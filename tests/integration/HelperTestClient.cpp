@@ -14,6 +14,7 @@
 // [auth] is "own" (default), "hex:<bytes>" or "size:<n>" (n zero bytes).
 #include "helper/InstallationHelperProtocol.h"
 #include "helper/InstallationHelperShared.h"
+#include "base/KQCrypto.h"
 #include "platform/security/Authorization.h"
 #include "platform/servicemanagement/ServiceManagement.h"
 #include "platform/security/ProcessIdentity.h"
@@ -120,22 +121,10 @@ static std::vector<uint8_t> ownForm(AuthorizationRef authorization)
     return std::vector<uint8_t>(form.bytes, form.bytes + sizeof form.bytes);
 }
 
-static std::string toHex(const std::vector<uint8_t>& bytes)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string text;
-    for (const uint8_t byte : bytes) {
-        text += digits[byte >> 4];
-        text += digits[byte & 15];
-    }
-    return text;
-}
-
 static std::vector<uint8_t> fromHex(const std::string& text)
 {
-    std::vector<uint8_t> bytes;
-    for (size_t i = 0; i + 1 < text.size(); i += 2)
-        bytes.push_back(static_cast<uint8_t>(std::stoi(text.substr(i, 2), nullptr, 16)));
+    std::vector<uint8_t> bytes(text.size() / 2);
+    bytes.resize(KQCrypto::decodeHex(text.c_str(), bytes.data(), bytes.size()));
     return bytes;
 }
 
@@ -177,7 +166,8 @@ int main(int argc, char** argv)
     } release{authorization};
     const std::string command = args[0];
     if (command == "external-form") {
-        std::printf("%s\n", toHex(ownForm(authorization)).c_str());
+        const std::vector<uint8_t> form = ownForm(authorization);
+        std::printf("%s\n", KQCrypto::encodeHex(form.data(), form.size()).c_str());
         std::fflush(stdout);
         std::string line;
         std::getline(std::cin, line);
