@@ -326,6 +326,9 @@ void runLadderInBrokenBundle(const std::function<std::string()>& log)
               "system and restart the Kitloom.",
               connection.errorDetail);
     EXPECT_FALSE(connection.helperReady);
+    // An installation without a helper keeps the set-up's texts for the failure page.
+    EXPECT_FALSE(connection.installPackageSync("/nonexistent.ovpackage", "Demo", "", 0, 0));
+    EXPECT_EQ("Error: Cannot install OV-InstallationHelper daemon. (DaemonInstallationError 1)", connection.errorMessage);
     const std::string text = log();
     for (const char* line : {"INFO SMJobBless returned with error",
                              "INFO Cannot connect and or not correct version installed: reinstall helper",
