@@ -2,6 +2,7 @@
 // yet has no pointer, and every operation on it does nothing.
 #include "app/WebInstallerUI.h"
 
+#include "pages/KQWIPageInstallation.h"
 #include "pages/KQWIPageSelection.h"
 #include "ui/CKQWIProgressBar.h"
 #include "ui/CKQWatermarkTextEdit.h"
@@ -52,6 +53,7 @@ KQWIPageBase* WebInstallerUI::pageFor(int id) const
     case pageIdLogin: return pageLogin;
     case pageIdGetMetadata: return pageGetMetadata;
     case pageIdSelection: return pageSelection;
+    case pageIdInstallation: return pageInstallation;
     case pageIdVSTPath: return pageVSTPath;
     case pageIdInstallationComplete: return pageInstallationComplete;
     case pageIdInstallationFailed: return pageInstallationFailed;
@@ -93,6 +95,9 @@ void WebInstallerUI::createPage(int id)
     case pageIdSelection:
         pageSelection = new KQWIPageSelection(listener, pageRect, id, &resources, parentView);
         break;
+    case pageIdInstallation:
+        pageInstallation = new KQWIPageInstallation(listener, pageRect, id, &resources, parentView);
+        break;
     case pageIdVSTPath: pageVSTPath = new KQWIPageVSTPath(listener, pageRect, id, &resources, parentView); break;
     case pageIdInstallationComplete:
         pageInstallationComplete = new KQWIPageInstallationComplete(listener, pageRect, id, &resources, parentView);
@@ -132,6 +137,7 @@ void WebInstallerUI::showPageView(int id, bool shown)
     case pageIdLogin: pageLogin->setVisible(shown, nullptr); return;
     case pageIdGetMetadata: pageGetMetadata->setVisible(shown, nullptr); return;
     case pageIdSelection: pageSelection->setVisible(shown, nullptr); return;
+    case pageIdInstallation: pageInstallation->setVisible(shown, nullptr); return;
     case pageIdInstallationComplete: pageInstallationComplete->setVisible(shown, nullptr); return;
     case pageIdInstallationFailed: pageInstallationFailed->setVisible(shown, nullptr); return;
     case pageIdUpdate:
@@ -183,7 +189,13 @@ void WebInstallerUI::releaseRetiredPages()
     retiredPages.clear();
 }
 
-void WebInstallerUI::passExportTargets() {}
+void WebInstallerUI::passExportTargets()
+{
+    if (pageInstallation == nullptr)
+        return;
+    pageInstallation->destinationFolder = destinationFolder;
+    pageInstallation->exportPath = exportPath;
+}
 
 void WebInstallerUI::idleSelection()
 {
@@ -231,7 +243,11 @@ void WebInstallerUI::idleScan()
 
 void WebInstallerUI::idleDownload() {}
 
-void WebInstallerUI::idleInstallation() {}
+void WebInstallerUI::idleInstallation()
+{
+    if (pageInstallation != nullptr)
+        pageInstallation->doIdleThings();
+}
 
 void WebInstallerUI::idleUpdate()
 {
