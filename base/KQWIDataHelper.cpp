@@ -2,12 +2,15 @@
 
 #include "platform/foundation/SystemRoot.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 std::string KQWIDataHelper::lastErrorStr1;
@@ -145,10 +148,102 @@ std::string KQWIDataHelper::getTempFolder()
     return systemRootPath("/tmp");
 }
 
+// One folder per user: a shared one could be made first by another local user, who could then
+// place or swap the packages that the helper installs as root.
+std::string KQWIDataHelper::getDownloadFolder()
+{
+    return getTempFolder() + "/" + "Orvanta-" + std::to_string(geteuid());
+}
+
+// The folder as a directory descriptor when it is a directory of this user's and no link; -1
+// otherwise.
+static int openOwnFolder(const std::string& folder)
+{
+    const int descriptor = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (descriptor < 0)
+        return -1;
+    struct stat info{};
+    if (fstat(descriptor, &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != geteuid()) {
+        close(descriptor);
+        return -1;
+    }
+    return descriptor;
+}
+
+// The download folder, made when missing, as a directory descriptor; -1 when it is not private
+// to this user. A folder of the user's own that lacks the owner's bits (a strict umask) gets them.
+static int openPrivateDownloadFolder()
+{
+    const std::string folder = KQWIDataHelper::getDownloadFolder();
+    KQWIDataHelper::mkdirRecursive(KQWIDataHelper::getTempFolder(), 0755);
+    mkdir(folder.c_str(), 0700);
+    const int descriptor = openOwnFolder(folder);
+    if (descriptor < 0)
+        return -1;
+    struct stat info{};
+    const bool closed = fstat(descriptor, &info) == 0 && (info.st_mode & 077) == 0;
+    if (!closed || ((info.st_mode & 0700) != 0700 && fchmod(descriptor, 0700) != 0)) {
+        close(descriptor);
+        return -1;
+    }
+    return descriptor;
+}
+
+static bool writeAll(int file, const uint8_t* bytes, uint64_t size)
+{
+    while (size > 0) {
+        const size_t piece = size < (uint64_t(1) << 30) ? static_cast<size_t>(size) : size_t(1) << 30;
+        const ssize_t written = write(file, bytes, piece);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        bytes += written;
+        size -= static_cast<uint64_t>(written);
+    }
+    return true;
+}
+
+bool KQWIDataHelper::writeDownloadFile(const std::string& fileName, const uint8_t* bytes, uint64_t size,
+                                       std::string& path)
+{
+    if (bytes == nullptr || size == 0 || fileName.empty() || fileName == "." || fileName == ".."
+        || fileName.find('/') != std::string::npos)
+        return false;
+    const int folder = openPrivateDownloadFolder();
+    if (folder < 0)
+        return false;
+    // The file is always one made here: whatever stood under the name (a link, a file of an
+    // earlier run) goes first, and the new one is created exclusively, never through a link.
+    if (unlinkat(folder, fileName.c_str(), 0) != 0 && errno != ENOENT) {
+        close(folder);
+        return false;
+    }
+    const int file = openat(folder, fileName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (file < 0) {
+        close(folder);
+        return false;
+    }
+    bool written = writeAll(file, bytes, size);
+    if (close(file) != 0)
+        written = false;
+    if (!written)
+        unlinkat(folder, fileName.c_str(), 0);
+    close(folder);
+    if (written)
+        path = getDownloadFolder() + "/" + fileName;
+    return written;
+}
+
 void KQWIDataHelper::deleteTempFiles()
 {
+    const std::string folder = getDownloadFolder();
+    const int descriptor = openOwnFolder(folder);
+    if (descriptor < 0)
+        return;
+    close(descriptor);
     std::error_code ignored;
-    std::filesystem::remove_all(getTempFolder() + "/" + "Orvanta", ignored);
+    std::filesystem::remove_all(folder, ignored);
 }
 
 std::string KQWIDataHelper::getUserDataPath()

@@ -34,7 +34,17 @@ public:
     static std::string queryVSTPathFromRegistry();
 
     static std::string getTempFolder();
-    // Removes the Orvanta folder below the temporary folder; failures are ignored.
+    // The user's private download folder below the temporary folder: downloaded packages and
+    // the self-update lie there, and the helper installs them from there as root.
+    static std::string getDownloadFolder();
+    // Stores the bytes as a new file `fileName` of the download folder, replacing whatever stood
+    // under that name; on success `path` names the file. The folder is made (0700) when missing
+    // and refused when it is a link, another user's, or open to others. A short write removes
+    // the file. False on any failure.
+    static bool writeDownloadFile(const std::string& fileName, const uint8_t* bytes, uint64_t size,
+                                  std::string& path);
+    // Removes the download folder with everything in it, unless it is a link or another user's;
+    // failures are ignored.
     static void deleteTempFiles();
     static std::string getUserDataPath();
     static std::string getApplicationStatePath();

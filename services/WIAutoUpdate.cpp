@@ -56,11 +56,9 @@ bool WIAutoUpdate::DownloadBinary(const std::string& host, const std::string& fo
         logError("Automatic Update: Error varifying downloaded binary package!");
         return false;
     }
-    const std::string directory = KQWIDataHelper::getTempFolder() + "/" + "Orvanta";
-    if (access(directory.c_str(), F_OK) != 0)
-        KQWIDataHelper::mkdirRecursive(directory, 0755);
-    const std::string file = directory + "/" + "(" + std::to_string(0) + ")" + ".ovpackage";
-    if (reply.getSize() == 0 || !reply.write(file.c_str(), false)) {
+    std::string file;
+    if (!KQWIDataHelper::writeDownloadFile("(" + std::to_string(0) + ")" + ".ovpackage", reply.getPtr(),
+                                           reply.getSize(), file)) {
         logError("Automatic Update: Error writing updating binary to tmp folder!");
         return false;
     }

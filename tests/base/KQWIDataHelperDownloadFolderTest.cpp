@@ -1,0 +1,199 @@
+#include "base/KQWIDataHelper.h"
+
+#include "tests/support/TempRoot.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readText(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+bool store(const std::string& name, const std::string& text, std::string& path)
+{
+    return KQWIDataHelper::writeDownloadFile(name, reinterpret_cast<const uint8_t*>(text.data()), text.size(), path);
+}
+
+struct stat statOf(const std::string& path)
+{
+    struct stat info{};
+    EXPECT_EQ(0, lstat(path.c_str(), &info)) << path;
+    return info;
+}
+
+} // namespace
+
+TEST(KQWIDataHelperDownloadFolderTest, StoresFilesOnlyTheUserCanReach)
+{
+    TempRoot root;
+    const std::string folder = KQWIDataHelper::getDownloadFolder();
+    std::string path;
+    ASSERT_TRUE(store("(0).ovpackage", "first package", path));
+    EXPECT_EQ(folder + "/(0).ovpackage", path);
+    EXPECT_EQ("first package", readText(path));
+    const struct stat folderInfo = statOf(folder);
+    EXPECT_TRUE(S_ISDIR(folderInfo.st_mode));
+    EXPECT_EQ(0700u, folderInfo.st_mode & 07777);
+    EXPECT_EQ(geteuid(), folderInfo.st_uid);
+    EXPECT_EQ(0600u, statOf(path).st_mode & 07777);
+
+    // A later run's shorter file replaces the earlier one whole.
+    ASSERT_TRUE(store("(0).ovpackage", "second", path));
+    EXPECT_EQ("second", readText(path));
+}
+
+TEST(KQWIDataHelperDownloadFolderTest, WhatStandsUnderTheNameIsReplacedNeverWrittenThrough)
+{
+    TempRoot root;
+    const std::string folder = KQWIDataHelper::getDownloadFolder();
+    const std::string outside = root.path() + "/outside";
+    struct Case
+    {
+        const char* what;
+        void (*plant)(const std::string& target, const std::string& link);
+    };
+    const Case cases[] = {
+        {"symbolic link", [](const std::string& target, const std::string& link) { fs::create_symlink(target, link); }},
+        {"hard link", [](const std::string& target, const std::string& link) { fs::create_hard_link(target, link); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string path;
+        ASSERT_TRUE(store("(1).ovpackage", "made first", path));
+        std::ofstream(outside) << "not to be touched";
+        fs::remove(path);
+        c.plant(outside, path);
+        ASSERT_TRUE(store("(1).ovpackage", "package", path));
+        EXPECT_EQ("not to be touched", readText(outside));
+        EXPECT_EQ("package", readText(path));
+        EXPECT_FALSE(fs::is_symlink(path));
+        EXPECT_EQ(1u, statOf(path).st_nlink);
+    }
+}
+
+TEST(KQWIDataHelperDownloadFolderTest, AFolderThatIsNotPrivateIsRefusedAndKept)
+{
+    struct Case
+    {
+        const char* what;
+        // Puts something other than a private folder where the download folder belongs; false
+        // when this process cannot.
+        bool (*plant)(const std::string& folder, const std::string& elsewhere);
+        // Closing the application removes the user's own folder only.
+        bool keptAtClose;
+    };
+    const Case cases[] = {
+        {"link to a folder of the user's",
+         [](const std::string& folder, const std::string& elsewhere) {
+             fs::create_directories(elsewhere);
+             fs::permissions(elsewhere, fs::perms::owner_all);
+             fs::create_directory_symlink(elsewhere, folder);
+             return true;
+         },
+         true},
+        {"another user's folder",
+         [](const std::string& folder, const std::string&) {
+             fs::create_directories(folder);
+             fs::permissions(folder, fs::perms::owner_all);
+             return chown(folder.c_str(), 65534, 65534) == 0;
+         },
+         true},
+        {"folder open to others",
+         [](const std::string& folder, const std::string&) {
+             fs::create_directories(folder);
+             fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec
+                                         | fs::perms::others_read | fs::perms::others_exec);
+             return true;
+         },
+         false},
+        {"file",
+         [](const std::string& folder, const std::string&) {
+             std::ofstream(folder) << "x";
+             return true;
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempRoot root;
+        const std::string folder = KQWIDataHelper::getDownloadFolder();
+        const std::string elsewhere = root.path() + "/elsewhere";
+        fs::create_directories(root.at("/tmp"));
+        std::ofstream(root.path() + "/kept") << "kept";
+        if (!c.plant(folder, elsewhere)) {
+            if (geteuid() == 0)
+                ADD_FAILURE() << "cannot plant the case";
+            continue;
+        }
+        std::string path = "unchanged";
+        EXPECT_FALSE(store("(0).ovpackage", "package", path));
+        EXPECT_EQ("unchanged", path);
+        std::error_code ignored;
+        EXPECT_FALSE(fs::exists(folder + "/(0).ovpackage", ignored));
+        EXPECT_FALSE(fs::exists(elsewhere + "/(0).ovpackage", ignored));
+
+        if (fs::is_directory(elsewhere))
+            std::ofstream(elsewhere + "/file") << "x";
+        KQWIDataHelper::deleteTempFiles();
+        EXPECT_EQ(c.keptAtClose, fs::exists(fs::symlink_status(folder)));
+        if (fs::is_directory(elsewhere)) {
+            EXPECT_TRUE(fs::exists(elsewhere + "/file"));
+        }
+    }
+}
+
+TEST(KQWIDataHelperDownloadFolderTest, AShortWriteLeavesNoFile)
+{
+    TempRoot root;
+    std::string path;
+    ASSERT_TRUE(store("(0).ovpackage", "earlier", path));
+
+    // A file size limit makes the write stop short, as a full disk does.
+    struct rlimit saved{};
+    ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &saved));
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limited = saved;
+    limited.rlim_cur = 4096;
+    ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &limited));
+    std::string stored = "unchanged";
+    const bool written = store("(0).ovpackage", std::string(10000, 'p'), stored);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+
+    EXPECT_FALSE(written);
+    EXPECT_EQ("unchanged", stored);
+    EXPECT_FALSE(fs::exists(path));
+}
+
+TEST(KQWIDataHelperDownloadFolderTest, RefusesNamesOutsideTheFolderAndEmptyContents)
+{
+    TempRoot root;
+    const std::vector<std::string> names = {"", ".", "..", "../escape", "sub/file"};
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        std::string path;
+        EXPECT_FALSE(store(name, "package", path));
+    }
+    EXPECT_FALSE(fs::exists(root.at("/tmp/escape")));
+    std::string path;
+    EXPECT_FALSE(store("(0).ovpackage", "", path));
+    EXPECT_FALSE(KQWIDataHelper::writeDownloadFile("(0).ovpackage", nullptr, 10, path));
+}
