@@ -308,6 +308,9 @@ bool WebService::start(const std::string& certificateFile, const std::string& ke
             setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
         });
         server->set_keep_alive_timeout(2);
+        // A paused download stops reading for a while; like common servers, the service waits a
+        // minute for a blocked client before it gives the reply up.
+        server->set_write_timeout(60, 0);
         server->set_payload_max_length(maximumBodySize);
         server->new_task_queue = [] { return new httplib::ThreadPool(32); };
 

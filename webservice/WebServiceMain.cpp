@@ -98,7 +98,7 @@ int main(int argc, char** argv)
         std::fprintf(stdout, "%s\n", line.c_str());
         std::fflush(stdout);
     });
-    addTestRoutes(service);
+    addTestRoutes(service, options.files);
     if (!options.files.empty())
         service.addStaticFolder("/", options.files);
 
