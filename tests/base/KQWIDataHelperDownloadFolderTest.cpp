@@ -1,17 +1,16 @@
 #include "base/KQWIDataHelper.h"
 
+#include "tests/support/FileSystemTraps.h"
 #include "tests/support/TempRoot.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -101,21 +100,8 @@ TEST(KQWIDataHelperDownloadFolderTest, AFolderThatIsNotPrivateIsRefusedAndKept)
         bool keptAtClose;
     };
     const Case cases[] = {
-        {"link to a folder of the user's",
-         [](const std::string& folder, const std::string& elsewhere) {
-             fs::create_directories(elsewhere);
-             fs::permissions(elsewhere, fs::perms::owner_all);
-             fs::create_directory_symlink(elsewhere, folder);
-             return true;
-         },
-         true},
-        {"another user's folder",
-         [](const std::string& folder, const std::string&) {
-             fs::create_directories(folder);
-             fs::permissions(folder, fs::perms::owner_all);
-             return chown(folder.c_str(), 65534, 65534) == 0;
-         },
-         true},
+        {"link to a folder of the user's", plantLinkedFolder, true},
+        {"another user's folder", plantForeignFolder, true},
         {"folder open to others",
          [](const std::string& folder, const std::string&) {
              fs::create_directories(folder);
@@ -166,17 +152,12 @@ TEST(KQWIDataHelperDownloadFolderTest, AShortWriteLeavesNoFile)
     std::string path;
     ASSERT_TRUE(store("(0).ovpackage", "earlier", path));
 
-    // A file size limit makes the write stop short, as a full disk does.
-    struct rlimit saved{};
-    ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &saved));
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limited = saved;
-    limited.rlim_cur = 4096;
-    ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &limited));
     std::string stored = "unchanged";
-    const bool written = store("(0).ovpackage", std::string(10000, 'p'), stored);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previous);
+    bool written = true;
+    {
+        const FileSizeLimit limit(4096);
+        written = store("(0).ovpackage", std::string(10000, 'p'), stored);
+    }
 
     EXPECT_FALSE(written);
     EXPECT_EQ("unchanged", stored);
