@@ -1,6 +1,16 @@
 #include "app/WebInstallerUI.h"
 
 #include "app/KQMessageLoop.h"
+#include "ui/KQWIPageEula.h"
+#include "ui/KQWIPageGetMetadata.h"
+#include "ui/KQWIPageInstallationComplete.h"
+#include "ui/KQWIPageInstallationFailed.h"
+#include "ui/KQWIPageLogin.h"
+#include "ui/KQWIPagePreferences.h"
+#include "ui/KQWIPageQueryUpdatedPackages.h"
+#include "ui/KQWIPageUpdate.h"
+#include "ui/KQWIPageVSTPath.h"
+#include "ui/KQWIPageWelcome.h"
 #include "ui/KQWIUIConstants.h"
 #include "ui/KQWIUIHelpers.h"
 #include "catalogue/UserData.h"
@@ -13,6 +23,9 @@
 #include "platform/vstgui/CNewFileSelector.h"
 
 #include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -32,9 +45,49 @@ static const struct
     {"FormatVST3.png", 1.0},      {"ButtonCheckbox.png", 1.85},
 };
 
-// Ids of the pages that receive the data pointer at the catalogue hand-over, in order; page 3
-// has it from its construction.
-static const int handOverOrder[] = {0, 1, 2, 5, 6, 8, 9, 10, 7, 12, 13, 14};
+// The pages that receive the data pointer at the catalogue hand-over, in order; the
+// catalogue-progress page has it from its construction.
+static const KQWIPageId handOverOrder[] = {pageIdEula, pageIdWelcome, pageIdLogin, pageIdSelection,
+                                           pageIdDownload, pageIdInstallation, pageIdInstallationComplete,
+                                           pageIdInstallationFailed, pageIdVSTPath, pageIdUpdate,
+                                           pageIdPreferences, pageIdQueryUpdatedPackages};
+
+// Results of the selection, download and installation pages (pages/).
+static constexpr int selectionDownload = 4;
+static constexpr int selectionInstallImported = 5;
+static constexpr int selectionSignOut = 8;
+static constexpr int selectionPreferences = 14;
+static constexpr int selectionCheckForUpdates = 15;
+static constexpr int downloadCancelled = 1;
+static constexpr int downloadInstallOrSave = 2;
+static constexpr int downloadGoBack = 3;
+static constexpr int installationSucceeded = 0;
+static constexpr int installationFailed = 1;
+static constexpr int exportSucceeded = 2;
+static constexpr int exportFailed = 3;
+
+// One switch label per (page, result) pair; both lie in 0 to 99.
+static constexpr int transition(int page, int result)
+{
+    return page * 100 + result;
+}
+
+namespace {
+
+// What close left to workers that outlived its wait, kept until the process ends.
+struct KeptForWorkers
+{
+    WebInstallerData* data;
+    std::vector<KQWIPageBase*> pages;
+};
+
+std::vector<KeptForWorkers>& keptForWorkers()
+{
+    static auto* kept = new std::vector<KeptForWorkers>();
+    return *kept;
+}
+
+} // namespace
 
 WebInstallerUI::WebInstallerUI() : PluginGUIEditor(nullptr), mainThread(std::this_thread::get_id())
 {
@@ -77,17 +130,18 @@ bool WebInstallerUI::open(void* parent)
     if (UserData::instance().agreement)
         checkStayLoggedInAndShowNextPage();
     else
-        showPage(0);
+        showPage(pageIdEula);
     return true;
 }
 
 void WebInstallerUI::close()
 {
-    if (currentPage == 6)
-        cancelDownload();
+    const bool stopped = stopPageWorkers();
     if (data != nullptr)
         data->exportUserdata();
     KQWIDataHelper::deleteTempFiles();
+    if (!stopped)
+        keepForRunningWorkers();
     CFrame* oldFrame = frame;
     frame = nullptr;
     forgetPages();
@@ -104,6 +158,48 @@ void WebInstallerUI::close()
     PluginGUIEditor::close();
 }
 
+bool WebInstallerUI::stopPageWorkers()
+{
+    for (int id : pageOrder) {
+        if (KQWIPageBase* page = pageFor(id))
+            page->stopWorkers();
+    }
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(workerWaitMilliseconds);
+    bool stopped = true;
+    for (int id : pageOrder) {
+        KQWIPageBase* page = pageFor(id);
+        if (page == nullptr)
+            continue;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        stopped = page->workers.waitFor(static_cast<uint32_t>(std::max<int64_t>(left.count(), 0))) && stopped;
+    }
+    return stopped;
+}
+
+// A running worker uses its page, the catalogue object and, through its reports, the editor;
+// the editor goes, the rest stays. Workers that ended meanwhile need nothing kept.
+void WebInstallerUI::keepForRunningWorkers()
+{
+    KeptForWorkers kept{data, {}};
+    for (int id : pageOrder) {
+        KQWIPageBase* page = pageFor(id);
+        if (page == nullptr || page->workers.running() == 0)
+            continue;
+        page->setResultCallback(nullptr, nullptr);
+        page->remember();
+        kept.pages.push_back(page);
+    }
+    if (kept.pages.empty())
+        return;
+    Logger::getInstance()->log(Logger::LOG_ERROR,
+                               "close(): " + std::to_string(kept.pages.size()) + " page(s) still run workers after "
+                                   + std::to_string(workerWaitMilliseconds)
+                                   + " ms; they and the catalogue are kept until the process ends");
+    keptForWorkers().push_back(kept);
+    data = nullptr;
+}
+
 void WebInstallerUI::setupPages(void* parent)
 {
     parentView = parent;
@@ -115,7 +211,7 @@ void WebInstallerUI::setupPages(void* parent)
 void WebInstallerUI::showPage(int id)
 {
     for (int pageId : pageOrder) {
-        if (pageId == 5 && !hasPage(5))
+        if (pageId == pageIdSelection && !hasPage(pageIdSelection))
             continue;
         showPageView(pageId, pageId == id);
     }
@@ -125,7 +221,7 @@ void WebInstallerUI::showPage(int id)
 void WebInstallerUI::handOverCatalogue()
 {
     for (int id : handOverOrder) {
-        if (id == 5 && !hasPage(5))
+        if (id == pageIdSelection && !hasPage(pageIdSelection))
             continue;
         handOverTo(id);
     }
@@ -141,58 +237,63 @@ void WebInstallerUI::NotifyPageResult(int& page, int& result)
 {
     if (page < 0 || page >= 100 || result < 0 || result >= 100)
         return;
-    const int pair = page * 100 + result;
-    switch (pair) {
-    case 0 * 100 + 1: checkStayLoggedInAndShowNextPage(); break;
-    case 0 * 100 + 2: quit(); break;
-    case 1 * 100 + 1: showPage(2); break;
-    case 2 * 100 + 7: showPage(1); break;
-    case 2 * 100 + 8:
+    switch (transition(page, result)) {
+    case transition(pageIdEula, KQWIPageEula::resultAccepted): checkStayLoggedInAndShowNextPage(); break;
+    case transition(pageIdEula, KQWIPageEula::resultDeclined): quit(); break;
+    case transition(pageIdWelcome, KQWIPageWelcome::resultGetStarted): showPage(pageIdLogin); break;
+    case transition(pageIdLogin, KQWIPageLogin::resultWelcome): showPage(pageIdWelcome); break;
+    case transition(pageIdLogin, KQWIPageLogin::resultSignIn):
         if (data != nullptr)
             data->sendCredentials = true;
-        showPage(3);
+        showPage(pageIdGetMetadata);
         break;
-    case 3 * 100 + 0:
+    case transition(pageIdGetMetadata, KQWIPageGetMetadata::resultCatalogueReady):
         handOverCatalogue();
-        showPage(5);
+        showPage(pageIdSelection);
         break;
-    case 3 * 100 + 1: showPage(2); break;
-    case 3 * 100 + 2:
-    case 3 * 100 + 3:
+    case transition(pageIdGetMetadata, KQWIPageGetMetadata::resultBackToSignIn): showPage(pageIdLogin); break;
+    case transition(pageIdGetMetadata, KQWIPageGetMetadata::resultUpdateRequired):
+    case transition(pageIdGetMetadata, KQWIPageGetMetadata::resultUpdateOffered):
         handOverCatalogue();
-        setUpdateMandatory(result == 2);
-        showPage(12);
+        setUpdateMandatory(result == KQWIPageGetMetadata::resultUpdateRequired);
+        showPage(pageIdUpdate);
         break;
-    case 5 * 100 + 4: showPage(6); break;
-    case 5 * 100 + 5: CheckForVST2Win(); break;
-    case 5 * 100 + 8:
-        showPage(2);
+    case transition(pageIdSelection, selectionDownload): showPage(pageIdDownload); break;
+    case transition(pageIdSelection, selectionInstallImported): CheckForVST2Win(); break;
+    case transition(pageIdSelection, selectionSignOut):
+        showPage(pageIdLogin);
         resetPageSelection();
-        showPage(2);
+        showPage(pageIdLogin);
         break;
-    case 5 * 100 + 14: showPage(13); break;
-    case 5 * 100 + 15: showPage(14); break;
-    case 6 * 100 + 1: showPage(5); break;
-    case 6 * 100 + 2: CheckForVST2Win(); break;
-    case 6 * 100 + 3: showPage(5); break;
-    case 7 * 100 + 2: showPage(8); break;
-    case 7 * 100 + 3: showPage(5); break;
-    case 8 * 100 + 0:
-    case 8 * 100 + 2: showPage(9); break;
-    case 8 * 100 + 1:
-    case 8 * 100 + 3: showPage(10); break;
-    case 9 * 100 + 0: showPage(5); break;
-    case 9 * 100 + 1: quit(); break;
-    case 10 * 100 + 0: showPage(5); break;
-    case 10 * 100 + 1: quit(); break;
-    case 10 * 100 + 2: CheckForVST2Win(); break;
-    case 12 * 100 + 2:
+    case transition(pageIdSelection, selectionPreferences): showPage(pageIdPreferences); break;
+    case transition(pageIdSelection, selectionCheckForUpdates): showPage(pageIdQueryUpdatedPackages); break;
+    case transition(pageIdDownload, downloadCancelled): showPage(pageIdSelection); break;
+    case transition(pageIdDownload, downloadInstallOrSave): CheckForVST2Win(); break;
+    case transition(pageIdDownload, downloadGoBack): showPage(pageIdSelection); break;
+    case transition(pageIdVSTPath, KQWIPageVSTPath::resultInstall): showPage(pageIdInstallation); break;
+    case transition(pageIdVSTPath, KQWIPageVSTPath::resultGoBack): showPage(pageIdSelection); break;
+    case transition(pageIdInstallation, installationSucceeded):
+    case transition(pageIdInstallation, exportSucceeded): showPage(pageIdInstallationComplete); break;
+    case transition(pageIdInstallation, installationFailed):
+    case transition(pageIdInstallation, exportFailed): showPage(pageIdInstallationFailed); break;
+    case transition(pageIdInstallationComplete, KQWIPageInstallationComplete::resultBuildAnother):
+        showPage(pageIdSelection);
+        break;
+    case transition(pageIdInstallationComplete, KQWIPageInstallationComplete::resultExit): quit(); break;
+    case transition(pageIdInstallationFailed, KQWIPageInstallationFailed::resultBuildAnother):
+        showPage(pageIdSelection);
+        break;
+    case transition(pageIdInstallationFailed, KQWIPageInstallationFailed::resultExit): quit(); break;
+    case transition(pageIdInstallationFailed, KQWIPageInstallationFailed::resultRetry): CheckForVST2Win(); break;
+    case transition(pageIdUpdate, KQWIPageUpdate::resultNotNow):
         handOverCatalogue();
-        showPage(5);
+        showPage(pageIdSelection);
         break;
-    case 12 * 100 + 3: quit(); break;
-    case 13 * 100 + 0: showPage(5); break;
-    case 14 * 100 + 1: showPage(5); break;
+    case transition(pageIdUpdate, KQWIPageUpdate::resultExit): quit(); break;
+    case transition(pageIdPreferences, KQWIPagePreferences::resultBack): showPage(pageIdSelection); break;
+    case transition(pageIdQueryUpdatedPackages, KQWIPageQueryUpdatedPackages::resultScanEnded):
+        showPage(pageIdSelection);
+        break;
     default: break;
     }
 }
@@ -217,10 +318,10 @@ void WebInstallerUI::checkStayLoggedInAndShowNextPage()
     if (user.savePass && user.stayLoggedIn) {
         if (data != nullptr)
             data->sendCredentials = true;
-        showPage(3);
+        showPage(pageIdGetMetadata);
         return;
     }
-    showPage(2);
+    showPage(pageIdLogin);
 }
 
 void WebInstallerUI::resetPageSelection()
@@ -233,7 +334,7 @@ void WebInstallerUI::CheckForVST2Win()
     if (data == nullptr)
         return;
     if (KQWIDataHelper::getSystemOS(false) == 1 && data->isVSTSelected() && data->installationType == 0) {
-        showPage(7);
+        showPage(pageIdVSTPath);
         return;
     }
     if (data->installationType == 1) {
@@ -259,7 +360,7 @@ void WebInstallerUI::CheckForVST2Win()
             exportPath = path;
         passExportTargets();
     }
-    showPage(8);
+    showPage(pageIdInstallation);
 }
 
 void WebInstallerUI::doIdleStuff()
@@ -284,7 +385,7 @@ void WebInstallerUI::doIdleStuff()
 
 void WebInstallerUI::idle()
 {
-    if (currentPage == 5 && hasPage(5))
+    if (currentPage == pageIdSelection && hasPage(pageIdSelection))
         idleSelection();
     const uint32_t now = nowTicks();
     if (now - stamp501 >= 501) {
@@ -293,18 +394,18 @@ void WebInstallerUI::idle()
     }
     if (now - stamp161 >= 161) {
         stamp161 = now;
-        if (currentPage == 3)
+        if (currentPage == pageIdGetMetadata)
             idleMetadata();
-        if (currentPage == 14)
+        if (currentPage == pageIdQueryUpdatedPackages)
             idleScan();
     }
     if (now - stamp81 >= 81) {
         stamp81 = now;
-        if (currentPage == 6)
+        if (currentPage == pageIdDownload)
             idleDownload();
-        if (currentPage == 8)
+        if (currentPage == pageIdInstallation)
             idleInstallation();
-        if (currentPage == 12)
+        if (currentPage == pageIdUpdate)
             idleUpdate();
     }
     PluginGUIEditor::idle();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/KQWIPageIds.h"
 #include "ui/KQWIResources.h"
 #include "base/KQMutex.h"
 #include "platform/vstgui/CRect.h"
@@ -12,6 +13,7 @@
 #include <thread>
 #include <utility>
 
+class KQWIPageBase;
 class KQWIPageDownload;
 class KQWIPageEula;
 class KQWIPageGetMetadata;
@@ -34,14 +36,16 @@ class CView;
 
 // The editor: owns the frame on the window's content view, the one WebInstallerData, the shared
 // UI resources, the format bitmaps and the pages, switches pages by the results they report and
-// runs the periodic idle step. Main thread only, except pageResultCallback.
-//
-// Page ids: 0 licence, 1 welcome, 2 sign-in, 3 catalogue progress, 5 selection, 6 download,
-// 7 VST folder, 8 installation or export, 9 complete, 10 failed, 12 self-update,
-// 13 preferences, 14 update scan; 4 and 11 have no page.
+// runs the periodic idle step. Main thread only, except pageResultCallback. Page ids are those
+// of ui/KQWIPageIds.h; each page's header names its results.
 //
 // What is done to one particular page goes through the protected page operations below, so the
 // state machine and the idle cadences do not depend on the page classes.
+//
+// Workers: close asks every page to stop its workers and waits for them, at most
+// workerWaitMilliseconds in all, before it frees anything they use. Pages whose workers still
+// run then are cut off from the editor (a late result is dropped) and kept, with the catalogue
+// object, for the rest of the process; close logs an ERROR line for it.
 class WebInstallerUI : public VSTGUI::PluginGUIEditor, private VSTGUI::IControlListener
 {
 public:
@@ -52,6 +56,8 @@ public:
 
     // False when the frame does not open on parent; nothing else is set up then.
     bool open(void* parent) override;
+    // Stops and waits for the page workers (above), writes the user settings, deletes the
+    // temporary packages, and releases the frame (with it the pages) and the catalogue object.
     void close() override;
     void doIdleStuff() override;
     void idle() override;
@@ -67,6 +73,8 @@ public:
     void resetPageSelection();
     void CheckForVST2Win();
 
+    // The page of an id; null for an id without a page and for a page not made.
+    KQWIPageBase* pageFor(int id) const;
     int getCurrentPage() const { return currentPage; }
     WebInstallerData* getData() const { return data; }
     const std::string& getDestinationFolder() const { return destinationFolder; }
@@ -79,13 +87,18 @@ public:
     static uint64_t creepUpdatePercent(uint64_t shown, uint64_t real);
 
     // Visiting order of showPage, and creation order of setupPages.
-    static constexpr int pageOrder[] = {0, 1, 2, 3, 5, 6, 8, 9, 10, 7, 12, 13, 14};
+    static constexpr KQWIPageId pageOrder[] = {pageIdEula, pageIdWelcome, pageIdLogin, pageIdGetMetadata,
+                                               pageIdSelection, pageIdDownload, pageIdInstallation,
+                                               pageIdInstallationComplete, pageIdInstallationFailed,
+                                               pageIdVSTPath, pageIdUpdate, pageIdPreferences,
+                                               pageIdQueryUpdatedPackages};
 
 protected:
     // Page operations, by page id. Each does nothing for a page that does not exist.
     virtual void createPage(int id);
     virtual void showPageView(int id, bool shown);
-    // Gives the page the data pointer; pages 5 and 7 then build their controls.
+    // Gives the page the data pointer; the selection and VST folder pages then build their
+    // controls.
     virtual void handOverTo(int id);
     virtual void setUpdateMandatory(bool mandatory);
     // Stops the selection page's image loader, releases the page and makes a new, empty one.
@@ -93,15 +106,13 @@ protected:
     // The installation page's copies of the export targets.
     virtual void passExportTargets();
     virtual void idleSelection();
-    // Return pressed in a sign-in field reports 8; a focus request moves the focus.
+    // Return pressed in a sign-in field signs in; a focus request moves the focus.
     virtual void idleLogin();
     virtual void idleMetadata();
     virtual void idleScan();
     virtual void idleDownload();
     virtual void idleInstallation();
     virtual void idleUpdate();
-    // Cancels a running download when the window closes on page 6.
-    virtual void cancelDownload();
 
     // Clocks and sleep of the idle step: editor ticks, kq_ticks milliseconds.
     virtual uint32_t editorTicks();
@@ -139,11 +150,19 @@ protected:
     std::string destinationFolder;
     std::string exportPath;
     uint32_t nextIdle = 0;
+    // How long close waits for the page workers, in all.
+    uint32_t workerWaitMilliseconds = 3000;
 
 private:
     void valueChanged(VSTGUI::CControl* control) override;
     // The frame is about to free every page.
     void forgetPages();
+    // False when some page worker still runs after workerWaitMilliseconds.
+    bool stopPageWorkers();
+    // Cuts the pages with running workers off from the editor and hands them, with the
+    // catalogue object, to the process; the editor then forgets the catalogue. Nothing is kept
+    // when the workers have ended meanwhile.
+    void keepForRunningWorkers();
 
     std::deque<std::pair<int, int>> resultQueue;
     KQMutex resultQueueMutex;

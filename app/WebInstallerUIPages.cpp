@@ -43,24 +43,26 @@ void WebInstallerUI::forgetPages()
     pageQueryUpdatedPackages = nullptr;
 }
 
-bool WebInstallerUI::hasPage(int id) const
+KQWIPageBase* WebInstallerUI::pageFor(int id) const
 {
     switch (id) {
-    case 0: return pageEula != nullptr;
-    case 1: return pageWelcome != nullptr;
-    case 2: return pageLogin != nullptr;
-    case 3: return pageGetMetadata != nullptr;
-    case 5: return pageSelection != nullptr;
-    case 6: return pageDownload != nullptr;
-    case 7: return pageVSTPath != nullptr;
-    case 8: return pageInstallation != nullptr;
-    case 9: return pageInstallationComplete != nullptr;
-    case 10: return pageInstallationFailed != nullptr;
-    case 12: return pageUpdate != nullptr;
-    case 13: return pagePreferences != nullptr;
-    case 14: return pageQueryUpdatedPackages != nullptr;
-    default: return false;
+    case pageIdEula: return pageEula;
+    case pageIdWelcome: return pageWelcome;
+    case pageIdLogin: return pageLogin;
+    case pageIdGetMetadata: return pageGetMetadata;
+    case pageIdVSTPath: return pageVSTPath;
+    case pageIdInstallationComplete: return pageInstallationComplete;
+    case pageIdInstallationFailed: return pageInstallationFailed;
+    case pageIdUpdate: return pageUpdate;
+    case pageIdPreferences: return pagePreferences;
+    case pageIdQueryUpdatedPackages: return pageQueryUpdatedPackages;
+    default: return nullptr;
     }
+}
+
+bool WebInstallerUI::hasPage(int id) const
+{
+    return pageFor(id) != nullptr;
 }
 
 // The licence, welcome and result pages build their controls in setupPage, which their
@@ -72,139 +74,82 @@ void WebInstallerUI::createPage(int id)
         return;
     const CRect pageRect(rect.left, rect.top, rect.right, rect.bottom);
     VSTGUI::IControlListener* listener = this;
-    KQWIPageBase* page = nullptr;
     switch (id) {
-    case 0:
-        page = pageEula = new KQWIPageEula(listener, pageRect, id, &resources, parentView);
-        page->setupPage();
+    case pageIdEula:
+        pageEula = new KQWIPageEula(listener, pageRect, id, &resources, parentView);
+        pageEula->setupPage();
         break;
-    case 1:
-        page = pageWelcome = new KQWIPageWelcome(listener, pageRect, id, &resources, parentView);
-        page->setupPage();
+    case pageIdWelcome:
+        pageWelcome = new KQWIPageWelcome(listener, pageRect, id, &resources, parentView);
+        pageWelcome->setupPage();
         break;
-    case 2: page = pageLogin = new KQWIPageLogin(listener, pageRect, id, &resources, parentView); break;
-    case 3:
-        page = pageGetMetadata = new KQWIPageGetMetadata(listener, pageRect, id, &resources, parentView);
+    case pageIdLogin: pageLogin = new KQWIPageLogin(listener, pageRect, id, &resources, parentView); break;
+    case pageIdGetMetadata:
+        pageGetMetadata = new KQWIPageGetMetadata(listener, pageRect, id, &resources, parentView);
         pageGetMetadata->data = data;
         break;
-    case 7: page = pageVSTPath = new KQWIPageVSTPath(listener, pageRect, id, &resources, parentView); break;
-    case 9:
-        page = pageInstallationComplete = new KQWIPageInstallationComplete(listener, pageRect, id, &resources, parentView);
-        page->setupPage();
+    case pageIdVSTPath: pageVSTPath = new KQWIPageVSTPath(listener, pageRect, id, &resources, parentView); break;
+    case pageIdInstallationComplete:
+        pageInstallationComplete = new KQWIPageInstallationComplete(listener, pageRect, id, &resources, parentView);
+        pageInstallationComplete->setupPage();
         break;
-    case 10:
-        page = pageInstallationFailed = new KQWIPageInstallationFailed(listener, pageRect, id, &resources, parentView);
-        page->setupPage();
+    case pageIdInstallationFailed:
+        pageInstallationFailed = new KQWIPageInstallationFailed(listener, pageRect, id, &resources, parentView);
+        pageInstallationFailed->setupPage();
         break;
-    case 12: page = pageUpdate = new KQWIPageUpdate(listener, pageRect, id, &resources, parentView); break;
-    case 13: page = pagePreferences = new KQWIPagePreferences(listener, pageRect, id, &resources, parentView); break;
-    case 14:
-        page = pageQueryUpdatedPackages = new KQWIPageQueryUpdatedPackages(listener, pageRect, id, &resources, parentView);
+    case pageIdUpdate: pageUpdate = new KQWIPageUpdate(listener, pageRect, id, &resources, parentView); break;
+    case pageIdPreferences:
+        pagePreferences = new KQWIPagePreferences(listener, pageRect, id, &resources, parentView);
+        break;
+    case pageIdQueryUpdatedPackages:
+        pageQueryUpdatedPackages = new KQWIPageQueryUpdatedPackages(listener, pageRect, id, &resources, parentView);
         break;
     default: return;
     }
+    KQWIPageBase* page = pageFor(id);
     page->setResultCallback(pageResultCallback, this);
     frame->addView(page);
 }
 
+// The pages differ in how they are shown; those not named here take the view's visibility
+// (the VST folder page its own virtual setVisible).
 void WebInstallerUI::showPageView(int id, bool shown)
 {
+    KQWIPageBase* page = pageFor(id);
+    if (page == nullptr)
+        return;
     switch (id) {
-    case 0:
-        if (pageEula != nullptr)
-            pageEula->setVisible(shown);
-        break;
-    case 1:
-        if (pageWelcome == nullptr)
-            break;
-        pageWelcome->setVisible(shown);
+    case pageIdWelcome:
+        page->setVisible(shown);
         if (shown && frame != nullptr)
-            frame->setFocusView(pageWelcome);
-        break;
-    case 2:
-        if (pageLogin != nullptr)
-            pageLogin->setVisible(shown, nullptr);
-        break;
-    case 3:
-        if (pageGetMetadata != nullptr)
-            pageGetMetadata->setVisible(shown, nullptr);
-        break;
-    case 7:
-        if (pageVSTPath != nullptr)
-            pageVSTPath->setVisible(shown);
-        break;
-    case 9:
-        if (pageInstallationComplete != nullptr)
-            pageInstallationComplete->setVisible(shown, nullptr);
-        break;
-    case 10:
-        if (pageInstallationFailed != nullptr)
-            pageInstallationFailed->setVisible(shown, nullptr);
-        break;
-    case 12:
-        if (pageUpdate == nullptr)
-            break;
+            frame->setFocusView(page);
+        return;
+    case pageIdLogin: pageLogin->setVisible(shown, nullptr); return;
+    case pageIdGetMetadata: pageGetMetadata->setVisible(shown, nullptr); return;
+    case pageIdInstallationComplete: pageInstallationComplete->setVisible(shown, nullptr); return;
+    case pageIdInstallationFailed: pageInstallationFailed->setVisible(shown, nullptr); return;
+    case pageIdUpdate:
         if (shown)
             pageUpdate->requestedState.store(KQWIPageUpdate::statePrompt);
-        pageUpdate->setVisible(shown);
-        break;
-    case 13:
-        if (pagePreferences == nullptr)
-            break;
+        page->setVisible(shown);
+        return;
+    case pageIdPreferences:
         pagePreferences->showSubPage(0);
-        pagePreferences->setVisible(shown);
-        break;
-    case 14:
-        if (pageQueryUpdatedPackages != nullptr)
-            pageQueryUpdatedPackages->setVisible(shown, nullptr);
-        break;
-    default: break;
+        page->setVisible(shown);
+        return;
+    case pageIdQueryUpdatedPackages: pageQueryUpdatedPackages->setVisible(shown, nullptr); return;
+    default: page->setVisible(shown); return;
     }
 }
 
 void WebInstallerUI::handOverTo(int id)
 {
-    switch (id) {
-    case 0:
-        if (pageEula != nullptr)
-            pageEula->data = data;
-        break;
-    case 1:
-        if (pageWelcome != nullptr)
-            pageWelcome->data = data;
-        break;
-    case 2:
-        if (pageLogin != nullptr)
-            pageLogin->data = data;
-        break;
-    case 7:
-        if (pageVSTPath == nullptr)
-            break;
-        pageVSTPath->data = data;
-        pageVSTPath->setupPage();
-        break;
-    case 9:
-        if (pageInstallationComplete != nullptr)
-            pageInstallationComplete->data = data;
-        break;
-    case 10:
-        if (pageInstallationFailed != nullptr)
-            pageInstallationFailed->data = data;
-        break;
-    case 12:
-        if (pageUpdate != nullptr)
-            pageUpdate->data = data;
-        break;
-    case 13:
-        if (pagePreferences != nullptr)
-            pagePreferences->data = data;
-        break;
-    case 14:
-        if (pageQueryUpdatedPackages != nullptr)
-            pageQueryUpdatedPackages->data = data;
-        break;
-    default: break;
-    }
+    KQWIPageBase* page = pageFor(id);
+    if (page == nullptr)
+        return;
+    page->data = data;
+    if (id == pageIdSelection || id == pageIdVSTPath)
+        page->setupPage();
 }
 
 void WebInstallerUI::setUpdateMandatory(bool mandatory)
@@ -225,16 +170,9 @@ void WebInstallerUI::idleLogin()
         return;
     // The password field is asked only when the e-mail field says no, so a Return in each
     // counts once each.
-    if (currentPage == 2 && pageLogin->emailField != nullptr && pageLogin->passwordField != nullptr
-        && (pageLogin->emailField->getAndClearReturnPressed() || pageLogin->passwordField->getAndClearReturnPressed())) {
-        KQWIPageBase::ResultCallback callback = pageLogin->getResultCallback();
-        void* context = pageLogin->getCallbackContext();
-        if (callback != nullptr && context != nullptr) {
-            int page = 2;
-            int result = 8;
-            callback(context, page, result);
-        }
-    }
+    if (currentPage == pageIdLogin && pageLogin->emailField != nullptr && pageLogin->passwordField != nullptr
+        && (pageLogin->emailField->getAndClearReturnPressed() || pageLogin->passwordField->getAndClearReturnPressed()))
+        pageLogin->reportResult(KQWIPageLogin::resultSignIn);
     if (pageLogin->focusRequested.load() != 0 && pageLogin->emailField != nullptr) {
         pageLogin->emailField->requestFocus();
         pageLogin->focusRequested.exchange(0);
@@ -283,5 +221,3 @@ void WebInstallerUI::idleUpdate()
     }
     page->invalid();
 }
-
-void WebInstallerUI::cancelDownload() {}

@@ -58,8 +58,7 @@ KQWIPageDownload::KQWIPageDownload(VSTGUI::IControlListener* editorListener, con
 KQWIPageDownload::~KQWIPageDownload()
 {
     stopWorkers();
-    while (!workers.waitFor(1000)) {
-    }
+    workers.wait();
 }
 
 void KQWIPageDownload::setupPage()
@@ -209,13 +208,13 @@ void KQWIPageDownload::valueChanged(VSTGUI::CControl* control)
         cancelPending = true;
         return;
     case tagInstall:
-        reportResult(resultInstall);
+        reportResult(resultInstallOrSave);
         return;
     case tagBack:
         if (somethingDownloaded.load()
             && KQWIMessageBox(parentHandle, "Warning", "When you go back the last downloaded data will be lost.", 1) != 1)
             return;
-        reportResult(resultBack);
+        reportResult(resultGoBack);
         return;
     default:
         return;

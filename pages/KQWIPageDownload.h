@@ -40,8 +40,8 @@ public:
     static constexpr int tagInstall = 2;
     static constexpr int tagBack = 3;
     static constexpr int resultCancelled = 1;
-    static constexpr int resultInstall = 2;
-    static constexpr int resultBack = 3;
+    static constexpr int resultInstallOrSave = 2;
+    static constexpr int resultGoBack = 3;
     static constexpr int attemptsPerPackage = 5;
 
     // Builds the page at once, hidden.
@@ -77,7 +77,6 @@ public:
     // the file lists; packages no list offers are left out.
     static std::vector<DownloadItem> buildDownloadList(const WebInstallerData& data);
 
-    WebInstallerData* data = nullptr;
     CKQWIProgressBar* totalBar = nullptr;
     CKQWIProgressBar* packageBar = nullptr;
     // The worker's last download or write failure.

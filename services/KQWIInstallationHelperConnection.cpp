@@ -1,6 +1,5 @@
 #include "services/KQWIInstallationHelperConnection.h"
 
-#include "services/KQThread.h"
 #include "services/KQWIInstallationHelperConnectionInternal.h"
 #include "services/WIAutoUpdate.h"
 #include "helper/InstallationHelperProtocol.h"
@@ -29,12 +28,6 @@ std::string requiredVersion()
     return std::string("1.4.0") + "." + "23724";
 }
 
-struct RoutineStart
-{
-    KQWIInstallationHelperConnection* owner;
-    void* (*routine)(void*);
-};
-
 } // namespace
 
 struct KQWIInstallationHelperConnection::Lifetime
@@ -59,17 +52,17 @@ KQWIInstallationHelperConnection::KQWIInstallationHelperConnection()
     Common::setupAuthorizationRights(authorization);
     userName = environment("USER");
     homeDir = environment("HOME");
-    startRoutine(ensureConnectionAvailableFunc);
+    routines.start(ensureConnectionAvailableFunc, this);
 }
 
 KQWIInstallationHelperConnection::~KQWIInstallationHelperConnection()
 {
     {
-        std::unique_lock<std::mutex> guard(lifeMutex);
+        std::lock_guard<std::mutex> guard(lifeMutex);
         closing = true;
         lifeChanged.notify_all();
-        lifeChanged.wait(guard, [this] { return runningRoutines == 0; });
     }
+    routines.wait();
     {
         std::lock_guard<std::mutex> guard(lifetime->mutex);
         lifetime->alive = false;
@@ -78,36 +71,6 @@ KQWIInstallationHelperConnection::~KQWIInstallationHelperConnection()
     releaseRetired();
     authorizationData.clear();
     AuthorizationFree(authorization, kAuthorizationFlagDefaults);
-}
-
-void KQWIInstallationHelperConnection::startRoutine(Routine routine)
-{
-    {
-        std::lock_guard<std::mutex> guard(lifeMutex);
-        ++runningRoutines;
-    }
-    auto* start = new RoutineStart{this, routine};
-    // The thread is detached; its object is not needed once the thread runs.
-    KQThread* thread = new KQThread(runRoutine, start);
-    const bool started = thread->getHandle() != pthread_t{};
-    delete thread;
-    if (started)
-        return;
-    delete start;
-    std::lock_guard<std::mutex> guard(lifeMutex);
-    --runningRoutines;
-    lifeChanged.notify_all();
-}
-
-void* KQWIInstallationHelperConnection::runRoutine(void* start)
-{
-    const RoutineStart routine = *static_cast<RoutineStart*>(start);
-    delete static_cast<RoutineStart*>(start);
-    routine.routine(routine.owner);
-    std::lock_guard<std::mutex> guard(routine.owner->lifeMutex);
-    --routine.owner->runningRoutines;
-    routine.owner->lifeChanged.notify_all();
-    return nullptr;
 }
 
 bool KQWIInstallationHelperConnection::pause(int milliseconds)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "services/KQWorkerGroup.h"
 #include "platform/security/Authorization.h"
 
 #include <atomic>
@@ -94,7 +95,6 @@ public:
 
 private:
     struct Lifetime;
-    using Routine = void* (*)(void*);
 
     std::mutex connectionMutex;
     // Connections given up while a handler of theirs may run; destroyed off their queue.
@@ -106,16 +106,14 @@ private:
     uint64_t currentRequest = 0;
     uint64_t lastRequest = 0;
 
-    // Shutdown: cuts every wait short and lets the destructor wait for the started routines.
+    // Shutdown: cuts every wait short; the destructor then waits for `routines`.
     std::mutex lifeMutex;
     std::condition_variable lifeChanged;
     bool closing = false;
-    int runningRoutines = 0;
+    KQWorkerGroup routines;
     // Checked by blocks posted to the main thread, which may run after the object is gone.
     std::shared_ptr<Lifetime> lifetime;
 
-    void startRoutine(Routine routine);
-    static void* runRoutine(void* start);
     // Sleeps; false at once when the object is being destroyed.
     bool pause(int milliseconds);
     // Up to `sleeps` sleeps of 100 ms; true once requestState left 2.

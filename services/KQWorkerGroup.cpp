@@ -17,8 +17,7 @@ struct RoutineStart
 
 KQWorkerGroup::~KQWorkerGroup()
 {
-    std::unique_lock<std::mutex> lock(mutex);
-    changed.wait(lock, [this] { return count == 0; });
+    wait();
 }
 
 bool KQWorkerGroup::start(Routine routine, void* arg)
@@ -40,6 +39,12 @@ bool KQWorkerGroup::waitFor(uint32_t milliseconds)
 {
     std::unique_lock<std::mutex> lock(mutex);
     return changed.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return count == 0; });
+}
+
+void KQWorkerGroup::wait()
+{
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait(lock, [this] { return count == 0; });
 }
 
 int KQWorkerGroup::running()

@@ -25,6 +25,8 @@ public:
     // Blocks until every started routine has returned or `milliseconds` have passed; true when
     // none runs any more.
     bool waitFor(uint32_t milliseconds);
+    // Blocks until every started routine has returned.
+    void wait();
     int running();
 
 private:

@@ -3,7 +3,7 @@
 KQWIPageBase::KQWIPageBase(VSTGUI::IControlListener* editorListener, const VSTGUI::CRect& rect, int pageId,
                            KQWIResources* resources, void* parentHandle)
     : CViewContainer(rect), resources(resources), editorListener(editorListener), pageId(pageId),
-      parentHandle(parentHandle)
+      parentHandle(parentHandle), mainThread(std::this_thread::get_id())
 {
 }
 
@@ -25,14 +25,21 @@ int32_t KQWIPageBase::onKeyUp(VstKeyCode& keyCode)
 
 void KQWIPageBase::setResultCallback(ResultCallback callback, void* context)
 {
+    std::lock_guard<std::mutex> guard(reportMutex);
     resultCallback = callback;
     callbackContext = context;
 }
 
 void KQWIPageBase::reportResult(int result)
 {
-    if (resultCallback == nullptr || callbackContext == nullptr)
+    std::unique_lock<std::mutex> lock(reportMutex);
+    const ResultCallback callback = resultCallback;
+    void* context = callbackContext;
+    if (callback == nullptr || context == nullptr)
         return;
+    // On the main thread the callback runs the state machine, which may free this very page.
+    if (std::this_thread::get_id() == mainThread)
+        lock.unlock();
     int id = pageId;
-    resultCallback(callbackContext, id, result);
+    callback(context, id, result);
 }

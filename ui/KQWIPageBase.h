@@ -4,7 +4,11 @@
 #include "platform/vstgui/CViewContainer.h"
 #include "platform/vstgui/IControlListener.h"
 
+#include <mutex>
+#include <thread>
+
 class KQWIResources;
+class WebInstallerData;
 
 // The base of every page: a control listener for its own controls and the container that holds
 // them. A page reports a result through the editor's callback.
@@ -13,7 +17,8 @@ class KQWIPageBase : public VSTGUI::IControlListener, public VSTGUI::CViewContai
 public:
     using ResultCallback = void (*)(void* context, int& pageId, int& result);
 
-    // Callback and context stay null until the editor sets them.
+    // Callback and context stay null until the editor sets them. The thread that constructs the
+    // page is its main thread.
     KQWIPageBase(VSTGUI::IControlListener* editorListener, const VSTGUI::CRect& rect, int pageId,
                  KQWIResources* resources, void* parentHandle);
 
@@ -24,28 +29,37 @@ public:
     int32_t onKeyDown(VstKeyCode& keyCode) override;
     int32_t onKeyUp(VstKeyCode& keyCode) override;
 
+    // A report that a worker is making to the old callback has ended when this returns, so
+    // after setResultCallback(nullptr, nullptr) the old context may go while workers run on.
     void setResultCallback(ResultCallback callback, void* context);
-    ResultCallback getResultCallback() const { return resultCallback; }
-    void* getCallbackContext() const { return callbackContext; }
-    // Calls the callback with the context, the page id and result, when both are set.
+    // Calls the callback with the context, the page id and result, when both are set. From any
+    // other thread than the page's main thread the call runs under the page's report lock.
     void reportResult(int result);
     int getPageId() const { return pageId; }
     KQWIResources* getResources() const { return resources; }
     VSTGUI::IControlListener* getEditorListener() const { return editorListener; }
     void* getParentHandle() const { return parentHandle; }
     // Raises the cancel flags of the page's running workers, which then end at their next
-    // check; the editor calls it before it waits for `workers`. A page without workers has none.
+    // check; the editor calls it before it waits for `workers`. A page without workers, or with
+    // workers that cannot be cancelled, has none.
     virtual void stopWorkers();
 
     // The page's worker threads: every page starts its workers here, so that whoever frees what
     // they use can wait for them first.
     KQWorkerGroup workers;
+    // The catalogue, given at the editor's catalogue hand-over; the catalogue-progress page has
+    // it from its construction. Null before.
+    WebInstallerData* data = nullptr;
 
 protected:
     KQWIResources* resources;
     VSTGUI::IControlListener* editorListener;
-    ResultCallback resultCallback = nullptr;
-    void* callbackContext = nullptr;
     int pageId;
     void* parentHandle;
+
+private:
+    std::mutex reportMutex;
+    ResultCallback resultCallback = nullptr;
+    void* callbackContext = nullptr;
+    const std::thread::id mainThread;
 };

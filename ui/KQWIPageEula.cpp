@@ -95,7 +95,7 @@ void KQWIPageEula::setupPage()
             const CRect buttonRect(lineRect.left + static_cast<double>(blanks) * characterWidth, lineRect.top,
                                    lineRect.left + static_cast<double>(link.size()) * characterWidth,
                                    lineRect.bottom);
-            auto* button = new CKQWILinkButton(buttonRect, this, 0, address.c_str(), scrollView, VSTGUI::kCenterText,
+            auto* button = new CKQWILinkButton(buttonRect, this, tagLink, address.c_str(), scrollView, VSTGUI::kCenterText,
                                                resources->fonts[4], true);
             kq_strncpy(button->url, address.c_str(), 1024, '\0');
             button->normalBackColor = getBackgroundColor();
@@ -113,9 +113,9 @@ void KQWIPageEula::setupPage()
     }
     addView(scrollView);
 
-    new CKQWIKickButton(CRect(796, 644, 900, 680), this, 1, "Accept", this, VSTGUI::kCenterText, resources->fonts[14],
+    new CKQWIKickButton(CRect(796, 644, 900, 680), this, tagAccept, "Accept", this, VSTGUI::kCenterText, resources->fonts[14],
                         true);
-    new CKQWIKickButton(CRect(908, 644, 1010, 680), this, 2, "Decline", this, VSTGUI::kCenterText,
+    new CKQWIKickButton(CRect(908, 644, 1010, 680), this, tagDecline, "Decline", this, VSTGUI::kCenterText,
                         resources->fonts[14], true);
     setVisible(false);
 }
@@ -125,19 +125,19 @@ void KQWIPageEula::valueChanged(VSTGUI::CControl* control)
     if (control == nullptr || control->getValue() <= 0.5f)
         return;
     switch (control->getTag()) {
-    case 0:
+    case tagLink:
         for (CKQWILinkButton* button : linkButtons)
             if (button == control) {
                 kq_openurl(button->url);
                 return;
             }
         return;
-    case 1:
+    case tagAccept:
         UserData::instance().agreement = true;
-        reportResult(1);
+        reportResult(resultAccepted);
         return;
-    case 2:
-        reportResult(2);
+    case tagDecline:
+        reportResult(resultDeclined);
         return;
     default:
         return;

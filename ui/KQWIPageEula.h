@@ -6,7 +6,6 @@
 #include <vector>
 
 class CKQWILinkButton;
-class WebInstallerData;
 
 // Page 0: the greeting and the licence agreement, one label per text line, every line's first
 // web link clickable. "Accept" records the agreement in the user settings.
@@ -16,6 +15,12 @@ public:
     KQWIPageEula(VSTGUI::IControlListener* editorListener, const VSTGUI::CRect& rect, int pageId,
                  KQWIResources* resources, void* parentHandle);
 
+    static constexpr int resultAccepted = 1;
+    static constexpr int resultDeclined = 2;
+    static constexpr int tagLink = 0;
+    static constexpr int tagAccept = 1;
+    static constexpr int tagDecline = 2;
+
     void setupPage() override;
     void valueChanged(VSTGUI::CControl* control) override;
 
@@ -23,7 +28,6 @@ public:
     static constexpr int wrapWidth = 72;
     static constexpr double characterWidth = 6.5;
 
-    WebInstallerData* data = nullptr;
     // Owned by the scroll view; in line order.
     std::vector<CKQWILinkButton*> linkButtons;
 

@@ -5,7 +5,6 @@
 #include "ui/KQWIResources.h"
 #include "ui/KQWIUIConstants.h"
 #include "ui/KQWIUIHelpers.h"
-#include "services/KQThread.h"
 #include "catalogue/UserData.h"
 #include "catalogue/WebInstallerData.h"
 #include "platform/vstgui/CBitmap.h"
@@ -62,7 +61,7 @@ void KQWIPageGetMetadata::setupPage()
     line1Label->setVisible(false);
     line2Label->setVisible(false);
 
-    okButton = new CKQWIKickButton(CRect(470, 370, 632, 409), this, 4, "Ok", this, VSTGUI::kCenterText,
+    okButton = new CKQWIKickButton(CRect(470, 370, 632, 409), this, tagOk, "Ok", this, VSTGUI::kCenterText,
                                    resources->fonts[14], true);
     okButton->setVisible(false);
     setVisible(false, nullptr);
@@ -91,17 +90,22 @@ void KQWIPageGetMetadata::setVisible(bool show, VSTGUI::CFrame*)
         return;
     }
     progressBar->value = 0.0f;
-    // The thread runs detached; its object is not needed once it has started.
-    delete new KQThread(&KQWIPageGetMetadata::handleGetMetadataFunc, this);
+    workers.start(&KQWIPageGetMetadata::handleGetMetadataFunc, this);
     statusLabel->setText("Connecting to Orvanta Web Service");
     setVisible(true);
 }
 
 void KQWIPageGetMetadata::valueChanged(VSTGUI::CControl* control)
 {
-    if (control == nullptr || control->getTag() != 4 || control->getValue() <= 0.5f)
+    if (control == nullptr || control->getTag() != tagOk || control->getValue() <= 0.5f)
         return;
     reportResult(nextResult.load());
+}
+
+void KQWIPageGetMetadata::stopWorkers()
+{
+    if (data != nullptr)
+        data->requestScanCancel();
 }
 
 void* KQWIPageGetMetadata::handleGetMetadataFunc(void* argument)
@@ -112,19 +116,19 @@ void* KQWIPageGetMetadata::handleGetMetadataFunc(void* argument)
     switch (code) {
     case 0:
         data->offline = false;
-        page->reportResult(0);
+        page->reportResult(resultCatalogueReady);
         return nullptr;
     case 7:
         data->offline = false;
-        page->reportResult(3);
+        page->reportResult(resultUpdateOffered);
         return nullptr;
     case 6:
-        page->reportResult(2);
+        page->reportResult(resultUpdateRequired);
         return nullptr;
     case 1:
         page->line1Text = "Information: Could not connect to server.";
         page->line2Text = "Only import and installation of packages possible.";
-        page->nextResult.exchange(0);
+        page->nextResult.exchange(resultCatalogueReady);
         data->offline = true;
         data->installationType = 2;
         UserData::instance().installationType = 2;
@@ -152,7 +156,7 @@ void* KQWIPageGetMetadata::handleGetMetadataFunc(void* argument)
         page->line2Text = "";
         break;
     }
-    page->nextResult.exchange(1);
+    page->nextResult.exchange(resultBackToSignIn);
     page->messageRequested.exchange(1);
     return nullptr;
 }

@@ -8,7 +8,6 @@
 
 class CKQWIKickButton;
 class CKQWIProgressBar;
-class WebInstallerData;
 namespace VSTGUI {
 class CFrame;
 class CTextLabel;
@@ -21,23 +20,31 @@ class CTextLabel;
 //
 // Threads: the worker writes line1Text, line2Text and the data's offline state before it sets
 // messageRequested (atomic); the main thread reads the texts only after it has seen the flag,
-// or when the page is shown or hidden.
+// or when the page is shown or hidden. The worker runs in `workers`.
 class KQWIPageGetMetadata : public KQWIPageBase
 {
 public:
     KQWIPageGetMetadata(VSTGUI::IControlListener* editorListener, const VSTGUI::CRect& rect, int pageId,
                         KQWIResources* resources, void* parentHandle);
 
+    static constexpr int resultCatalogueReady = 0;
+    static constexpr int resultBackToSignIn = 1;
+    static constexpr int resultUpdateRequired = 2;
+    static constexpr int resultUpdateOffered = 3;
+    static constexpr int tagOk = 4;
+
     void setupPage() override;
     void setVisible(bool show, VSTGUI::CFrame* frame);
     using CViewContainer::setVisible;
     void valueChanged(VSTGUI::CControl* control) override;
+    // The request itself cannot be cancelled; the installed-status scan that follows a usable
+    // reply stops at its next check.
+    void stopWorkers() override;
     // The idle step, main thread; the editor calls it every 161 ms or more while page 3 is current.
     void doIdleThings();
     // The worker routine; `page` is the KQWIPageGetMetadata. Returns 0.
     static void* handleGetMetadataFunc(void* page);
 
-    WebInstallerData* data = nullptr;
     VSTGUI::CTextLabel* titleLabel = nullptr;
     VSTGUI::CViewContainer* progressFrame = nullptr;
     CKQWIProgressBar* progressBar = nullptr;

@@ -18,9 +18,9 @@ KQWIPageInstallationComplete::KQWIPageInstallationComplete(VSTGUI::IControlListe
 void KQWIPageInstallationComplete::setupPage()
 {
     titleLabel = addResultPageHead(this, "IconSuccess.png", "Installation complete");
-    new CKQWIKickButton(CRect(420, 450, 544, 486), this, 0, "Build Another", this, VSTGUI::kCenterText,
-                        resources->fonts[14], true);
-    new CKQWIKickButton(CRect(552, 450, 676, 486), this, 1, "Exit", this, VSTGUI::kCenterText,
+    new CKQWIKickButton(CRect(420, 450, 544, 486), this, tagBuildAnother, "Build Another", this,
+                        VSTGUI::kCenterText, resources->fonts[14], true);
+    new CKQWIKickButton(CRect(552, 450, 676, 486), this, tagExit, "Exit", this, VSTGUI::kCenterText,
                         resources->fonts[14], true);
     setVisible(false);
 }
@@ -38,7 +38,9 @@ void KQWIPageInstallationComplete::valueChanged(VSTGUI::CControl* control)
 {
     if (control == nullptr || control->getValue() <= 0.5f)
         return;
-    const int tag = control->getTag();
-    if (tag == 0 || tag == 1)
-        reportResult(tag);
+    switch (control->getTag()) {
+    case tagBuildAnother: reportResult(resultBuildAnother); return;
+    case tagExit: reportResult(resultExit); return;
+    default: return;
+    }
 }

@@ -2,7 +2,6 @@
 
 #include "ui/KQWIPageBase.h"
 
-class WebInstallerData;
 namespace VSTGUI {
 class CFrame;
 class CTextLabel;
@@ -12,6 +11,11 @@ class CTextLabel;
 class KQWIPageInstallationComplete : public KQWIPageBase
 {
 public:
+    static constexpr int resultBuildAnother = 0;
+    static constexpr int resultExit = 1;
+    static constexpr int tagBuildAnother = 0;
+    static constexpr int tagExit = 1;
+
     KQWIPageInstallationComplete(VSTGUI::IControlListener* editorListener, const VSTGUI::CRect& rect, int pageId,
                                  KQWIResources* resources, void* parentHandle);
 
@@ -21,6 +25,5 @@ public:
     using CViewContainer::setVisible;
     void valueChanged(VSTGUI::CControl* control) override;
 
-    WebInstallerData* data = nullptr;
     VSTGUI::CTextLabel* titleLabel = nullptr;
 };

@@ -22,11 +22,11 @@ void KQWIPageInstallationFailed::setupPage()
 {
     const double right = getViewSize().right;
     titleLabel = addResultPageHead(this, "IconFailure.png", "Installation failed");
-    new CKQWIKickButton(CRect(354, 450, 478, 486), this, 0, "Build Another", this, VSTGUI::kCenterText,
+    new CKQWIKickButton(CRect(354, 450, 478, 486), this, tagBuildAnother, "Build Another", this,
+                        VSTGUI::kCenterText, resources->fonts[14], true);
+    new CKQWIKickButton(CRect(486, 450, 610, 486), this, tagExit, "Exit", this, VSTGUI::kCenterText,
                         resources->fonts[14], true);
-    new CKQWIKickButton(CRect(486, 450, 610, 486), this, 1, "Exit", this, VSTGUI::kCenterText,
-                        resources->fonts[14], true);
-    new CKQWIKickButton(CRect(618, 450, 742, 486), this, 2, "Retry", this, VSTGUI::kCenterText,
+    new CKQWIKickButton(CRect(618, 450, 742, 486), this, tagRetry, "Retry", this, VSTGUI::kCenterText,
                         resources->fonts[14], true);
     line1Label = createTextLabel(CRect(0, 540, right, 560), "", uiColorTable[8], uiColorTable[10],
                                  VSTGUI::kCenterText, resources->fonts[0], uiColorTable[10]);
@@ -62,7 +62,10 @@ void KQWIPageInstallationFailed::valueChanged(VSTGUI::CControl* control)
 {
     if (control == nullptr || control->getValue() <= 0.5f)
         return;
-    const int tag = control->getTag();
-    if (tag >= 0 && tag <= 2)
-        reportResult(tag);
+    switch (control->getTag()) {
+    case tagBuildAnother: reportResult(resultBuildAnother); return;
+    case tagExit: reportResult(resultExit); return;
+    case tagRetry: reportResult(resultRetry); return;
+    default: return;
+    }
 }

@@ -2,7 +2,6 @@
 
 #include "ui/KQWIPageBase.h"
 
-class WebInstallerData;
 namespace VSTGUI {
 class CFrame;
 class CTextLabel;
@@ -13,6 +12,13 @@ class CTextLabel;
 class KQWIPageInstallationFailed : public KQWIPageBase
 {
 public:
+    static constexpr int resultBuildAnother = 0;
+    static constexpr int resultExit = 1;
+    static constexpr int resultRetry = 2;
+    static constexpr int tagBuildAnother = 0;
+    static constexpr int tagExit = 1;
+    static constexpr int tagRetry = 2;
+
     KQWIPageInstallationFailed(VSTGUI::IControlListener* editorListener, const VSTGUI::CRect& rect, int pageId,
                                KQWIResources* resources, void* parentHandle);
 
@@ -23,7 +29,6 @@ public:
     using CViewContainer::setVisible;
     void valueChanged(VSTGUI::CControl* control) override;
 
-    WebInstallerData* data = nullptr;
     VSTGUI::CTextLabel* titleLabel = nullptr;
     VSTGUI::CTextLabel* line1Label = nullptr;
     VSTGUI::CTextLabel* line2Label = nullptr;

@@ -83,9 +83,9 @@ void KQWIPageLogin::setupPage()
     addView(logo);
     logoBitmap->forget();
 
-    emailField = addField(CRect(410, 292, 692, 324), 3, "type e-mail address", false);
+    emailField = addField(CRect(410, 292, 692, 324), tagEmail, "type e-mail address", false);
     emailField->setText(user.username.c_str());
-    passwordField = addField(CRect(410, 338, 692, 370), 4, "type password", true);
+    passwordField = addField(CRect(410, 338, 692, 370), tagPassword, "type password", true);
     for (CKQWatermarkTextEdit* field : {emailField, passwordField}) {
         field->watermarkLabel->setViewSize(field->getViewSize());
         field->watermarkLabel->setStyle(VSTGUI::kRoundRectStyle);
@@ -96,18 +96,18 @@ void KQWIPageLogin::setupPage()
 
     const double radioWidth = radioBitmap->getWidth();
     const double radioHeight = radioBitmap->getHeight() / 2;
-    auto* saveLabel = new CKQWIOnOffButton(CRect(440, 445, 550, 465), this, 5, "Save Password?", this,
+    auto* saveLabel = new CKQWIOnOffButton(CRect(440, 445, 550, 465), this, tagSavePassword, "Save Password?", this,
                                            VSTGUI::kLeftText, resources->fonts[20], true);
-    savePasswordBox = new VSTGUI::COnOffButton(CRect(420, 448, 420 + radioWidth, 448 + radioHeight), this, 5,
-                                               radioBitmap, 0);
+    savePasswordBox = new VSTGUI::COnOffButton(CRect(420, 448, 420 + radioWidth, 448 + radioHeight), this,
+                                               tagSavePassword, radioBitmap, 0);
     savePasswordBox->setValue(user.savePass ? 1.0f : 0.0f);
     addView(savePasswordBox);
-    stayLoggedInLabel = new CKQWIOnOffButton(CRect(440, 465, 550, 485), this, 6, "Stay logged in?", this,
-                                             VSTGUI::kLeftText, resources->fonts[20], true);
-    stayLoggedInBox = new VSTGUI::COnOffButton(CRect(420, 468, 420 + radioWidth, 468 + radioHeight), this, 6,
-                                               radioBitmap, 0);
+    stayLoggedInLabel = new CKQWIOnOffButton(CRect(440, 465, 550, 485), this, tagStayLoggedIn, "Stay logged in?",
+                                             this, VSTGUI::kLeftText, resources->fonts[20], true);
+    stayLoggedInBox = new VSTGUI::COnOffButton(CRect(420, 468, 420 + radioWidth, 468 + radioHeight), this,
+                                               tagStayLoggedIn, radioBitmap, 0);
     addView(stayLoggedInBox);
-    new CKQWIKickButton(CRect(410, 393, 692, 432), this, 8, "Log In", this, VSTGUI::kCenterText,
+    new CKQWIKickButton(CRect(410, 393, 692, 432), this, tagLogIn, "Log In", this, VSTGUI::kCenterText,
                         resources->fonts[14], true);
 
     const struct
@@ -118,7 +118,7 @@ void KQWIPageLogin::setupPage()
     } links[] = {{"Register for a Free Account.", "/register", CRect(420, 497, 590, 517)},
                  {"Forgot Password?", "/forgotpassword", CRect(557, 445, 687, 465)}};
     for (const auto& link : links) {
-        auto* button = new CKQWILinkButton(link.rect, this, 0, link.title, this, VSTGUI::kLeftText,
+        auto* button = new CKQWILinkButton(link.rect, this, tagLink, link.title, this, VSTGUI::kLeftText,
                                            resources->fonts[5], true);
         kq_strncpy(button->url, link.title, 1024, '\0');
         kq_strncpy(button->url, webSiteAddress(link.path).c_str(), 1024, '\0');
@@ -169,7 +169,7 @@ void KQWIPageLogin::valueChanged(VSTGUI::CControl* control)
     UserData& user = UserData::instance();
     const bool pressed = control->getValue() > 0.5f;
     switch (control->getTag()) {
-    case 0:
+    case tagLink:
         if (!pressed)
             return;
         for (CKQWILinkButton* button : linkButtons)
@@ -178,13 +178,13 @@ void KQWIPageLogin::valueChanged(VSTGUI::CControl* control)
                 return;
             }
         return;
-    case 3:
+    case tagEmail:
         user.username = emailField->getText().getString();
         return;
-    case 4:
+    case tagPassword:
         user.pass = passwordField->getText().getString();
         return;
-    case 5:
+    case tagSavePassword:
         if (control != savePasswordBox) {
             savePasswordBox->setValue(savePasswordBox->getValue() > 0.5f ? 0.0f : 1.0f);
             savePasswordBox->invalid();
@@ -192,7 +192,7 @@ void KQWIPageLogin::valueChanged(VSTGUI::CControl* control)
         setStayLoggedInLook(savePasswordBox->getValue() > 0.5f);
         user.savePass = savePasswordBox->getValue() > 0.5f;
         return;
-    case 6:
+    case tagStayLoggedIn:
         if (!user.savePass) {
             stayLoggedInBox->setValue(user.stayLoggedIn ? 1.0f : 0.0f);
             stayLoggedInBox->invalid();
@@ -204,9 +204,9 @@ void KQWIPageLogin::valueChanged(VSTGUI::CControl* control)
         }
         user.stayLoggedIn = stayLoggedInBox->getValue() > 0.5f;
         return;
-    case 8:
+    case tagLogIn:
         if (pressed)
-            reportResult(8);
+            reportResult(resultSignIn);
         return;
     default:
         return;

@@ -10,7 +10,6 @@
 class CKQWILinkButton;
 class CKQWIOnOffButton;
 class CKQWatermarkTextEdit;
-class WebInstallerData;
 namespace VSTGUI {
 class CBitmap;
 class CFrame;
@@ -28,6 +27,16 @@ public:
                   KQWIResources* resources, void* parentHandle);
     ~KQWIPageLogin() override;
 
+    // Result 7 goes to the welcome page; no control sends it.
+    static constexpr int resultWelcome = 7;
+    static constexpr int resultSignIn = 8;
+    static constexpr int tagLink = 0;
+    static constexpr int tagEmail = 3;
+    static constexpr int tagPassword = 4;
+    static constexpr int tagSavePassword = 5;
+    static constexpr int tagStayLoggedIn = 6;
+    static constexpr int tagLogIn = 8;
+
     void setupPage() override;
     void setVisible(bool show, VSTGUI::CFrame* frame);
     using CViewContainer::setVisible;
@@ -36,7 +45,6 @@ public:
     // The web site of the maker (setting OV_WEBSITE) and a path on it.
     static std::string webSiteAddress(const char* path);
 
-    WebInstallerData* data = nullptr;
     // Owned by the page's container; in creation order.
     std::vector<CKQWILinkButton*> linkButtons;
     CKQWatermarkTextEdit* emailField = nullptr;

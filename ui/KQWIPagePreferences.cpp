@@ -26,16 +26,6 @@ namespace {
 const char* const applicationVersion = "1.4.0";
 const char* const applicationBuild = "23724";
 
-constexpr int tagBack = 0;
-constexpr int tagNewsletter = 1;
-constexpr int tagSupport = 2;
-constexpr int tagMyAccount = 3;
-constexpr int tagHomepage = 4;
-constexpr int tagReleaseNotes = 5;
-constexpr int tagEula = 6;
-constexpr int tagAbout = 7;
-constexpr int tagTextLink = 8;
-
 // A line without a line feed after it is cut at this many characters.
 constexpr size_t unterminatedLineLength = 72;
 
@@ -270,7 +260,7 @@ void KQWIPagePreferences::valueChanged(VSTGUI::CControl* control)
     const int tag = control->getTag();
     switch (tag) {
     case tagBack:
-        reportResult(0);
+        reportResult(resultBack);
         return;
     case tagNewsletter:
     case tagSupport:

@@ -7,7 +7,6 @@
 #include <string>
 
 class CKQWIKickButton;
-class WebInstallerData;
 namespace VSTGUI {
 class CScrollView;
 }
@@ -17,6 +16,18 @@ class CScrollView;
 class KQWIPagePreferences : public KQWIPageBase
 {
 public:
+    static constexpr int resultBack = 0;
+    static constexpr int tagBack = 0;
+    static constexpr int tagNewsletter = 1;
+    static constexpr int tagSupport = 2;
+    static constexpr int tagMyAccount = 3;
+    static constexpr int tagHomepage = 4;
+    static constexpr int tagReleaseNotes = 5;
+    static constexpr int tagEula = 6;
+    static constexpr int tagAbout = 7;
+    // The web links in the release notes and the licence text.
+    static constexpr int tagTextLink = 8;
+
     // Builds the page at once; it starts hidden, on About.
     KQWIPagePreferences(VSTGUI::IControlListener* editorListener, const VSTGUI::CRect& rect, int pageId,
                         KQWIResources* resources, void* parentHandle);
@@ -31,8 +42,6 @@ public:
     // that open nothing of their own.
     static std::string webAddressForTag(int tag);
 
-    // Not used by this page; set at the catalogue hand-over.
-    WebInstallerData* data = nullptr;
     VSTGUI::CRect subViewRect;
     VSTGUI::CRect cardPanelRect;
     VSTGUI::CViewContainer* aboutView = nullptr;

@@ -6,7 +6,6 @@
 #include "ui/KQWIUIConstants.h"
 #include "ui/KQWIUIHelpers.h"
 #include "catalogue/WebInstallerData.h"
-#include "services/KQThread.h"
 #include "platform/vstgui/CBitmap.h"
 #include "platform/vstgui/CTextLabel.h"
 
@@ -46,7 +45,7 @@ void KQWIPageQueryUpdatedPackages::setupPage()
                                   resources->fonts[6], uiColorTable[10]);
     addView(statusLabel);
 
-    cancelButton = new CKQWIKickButton(CRect(652, barRect.bottom + 32, 756, barRect.bottom + 68), this, 0,
+    cancelButton = new CKQWIKickButton(CRect(652, barRect.bottom + 32, 756, barRect.bottom + 68), this, tagCancel,
                                        "Cancel scan", this, VSTGUI::kCenterText, resources->fonts[14], true);
     cancelButton->setVisible(false);
 
@@ -61,8 +60,7 @@ void KQWIPageQueryUpdatedPackages::setVisible(bool show, VSTGUI::CFrame*)
     statusLabel->setVisible(show);
     if (show) {
         progressBar->value = 0.0f;
-        // The thread runs detached; its object is not needed once it has started.
-        delete new KQThread(&KQWIPageQueryUpdatedPackages::handleQueryFunc, this);
+        workers.start(&KQWIPageQueryUpdatedPackages::handleQueryFunc, this);
         statusLabel->setText("In Progress");
     }
     KQWIPageBase::setVisible(show);
@@ -72,9 +70,15 @@ void KQWIPageQueryUpdatedPackages::setVisible(bool show, VSTGUI::CFrame*)
 
 void KQWIPageQueryUpdatedPackages::valueChanged(VSTGUI::CControl* control)
 {
-    if (control == nullptr || control != cancelButton || data == nullptr)
+    if (control == nullptr || control != cancelButton)
         return;
-    data->requestScanCancel();
+    stopWorkers();
+}
+
+void KQWIPageQueryUpdatedPackages::stopWorkers()
+{
+    if (data != nullptr)
+        data->requestScanCancel();
 }
 
 void* KQWIPageQueryUpdatedPackages::handleQueryFunc(void* argument)
@@ -84,6 +88,6 @@ void* KQWIPageQueryUpdatedPackages::handleQueryFunc(void* argument)
         page->data->setProgress(0.0f);
         page->data->queryUpdatedPackages();
     }
-    page->reportResult(1);
+    page->reportResult(resultScanEnded);
     return nullptr;
 }

@@ -4,7 +4,6 @@
 
 class CKQWIKickButton;
 class CKQWIProgressBar;
-class WebInstallerData;
 namespace VSTGUI {
 class CFrame;
 class CTextLabel;
@@ -12,10 +11,14 @@ class CTextLabel;
 
 // Page 14: each show starts one worker that scans the disk for installed plug-ins and their
 // versions, with a progress bar and "Cancel scan"; the worker reports result 1 when the scan
-// ends, finished or cancelled. The editor's idle step makes the bar creep (shownProgress).
+// ends, finished or cancelled; without the catalogue it scans nothing and reports 1 at once. The
+// editor's idle step makes the bar creep (shownProgress). The worker runs in `workers`.
 class KQWIPageQueryUpdatedPackages : public KQWIPageBase
 {
 public:
+    static constexpr int resultScanEnded = 1;
+    static constexpr int tagCancel = 0;
+
     // Builds the page at once; it starts hidden.
     KQWIPageQueryUpdatedPackages(VSTGUI::IControlListener* editorListener, const VSTGUI::CRect& rect, int pageId,
                                  KQWIResources* resources, void* parentHandle);
@@ -26,12 +29,12 @@ public:
     using KQWIPageBase::setVisible;
     // Every report of "Cancel scan" asks the running scan to stop.
     void valueChanged(VSTGUI::CControl* control) override;
+    // Asks the running scan to stop, as "Cancel scan" does.
+    void stopWorkers() override;
 
     // KQThread routine; the argument is the page, which must outlive the scan. Returns null.
     static void* handleQueryFunc(void* page);
 
-    // Set at the catalogue hand-over; without it a shown page scans nothing and reports 1.
-    WebInstallerData* data = nullptr;
     VSTGUI::CTextLabel* titleLabel = nullptr;
     VSTGUI::CViewContainer* progressFrame = nullptr;
     CKQWIProgressBar* progressBar = nullptr;

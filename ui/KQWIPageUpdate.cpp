@@ -7,7 +7,6 @@
 #include "ui/KQWIUIConstants.h"
 #include "ui/KQWIUIHelpers.h"
 #include "catalogue/WebInstallerData.h"
-#include "services/KQThread.h"
 #include "services/KQWIInstallationHelperConnection.h"
 #include "services/WIAutoUpdate.h"
 #include "base/KQUtils.h"
@@ -20,11 +19,6 @@
 using VSTGUI::CRect;
 
 namespace {
-
-constexpr int tagUpdate = 1;
-constexpr int tagExit = 2;
-constexpr int tagRestart = 7;
-constexpr int tagLink = 8;
 
 constexpr int failureNoLocation = 9;
 constexpr int failureExchange = 14;
@@ -151,12 +145,11 @@ void KQWIPageUpdate::valueChanged(VSTGUI::CControl* control)
         // would start a second exchange.
         if (requestedState.exchange(stateRunning) == stateRunning)
             return;
-        // The thread runs detached; its object is not needed once it has started.
-        delete new KQThread(&KQWIPageUpdate::handleUpdateFunc, this);
+        workers.start(&KQWIPageUpdate::handleUpdateFunc, this);
         return;
     case tagExit:
         shownState = 0;
-        reportResult(mandatory ? 3 : 2);
+        reportResult(mandatory ? resultExit : resultNotNow);
         return;
     case tagRestart:
         WIAutoUpdate::PerformRestart(exePath);

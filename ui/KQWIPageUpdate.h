@@ -10,7 +10,6 @@
 class CKQWIKickButton;
 class CKQWILinkButton;
 class CKQWIProgressBar;
-class WebInstallerData;
 namespace VSTGUI {
 class CControl;
 class CTextLabel;
@@ -23,10 +22,19 @@ class CTextLabel;
 // percentage creep every 81 ms.
 //
 // Threads: the worker writes failureCode, exePath and updateResult before requestedState and
-// realPercent; the idle step reads them after it sees requestedState change.
+// realPercent; the idle step reads them after it sees requestedState change. The worker runs in
+// `workers` and cannot be cancelled: whoever frees the page waits for it.
 class KQWIPageUpdate : public KQWIPageBase
 {
 public:
+    static constexpr int resultNotNow = 2;
+    static constexpr int resultExit = 3;
+    // "Update" and "Retry" share a tag, and so do the two exit buttons.
+    static constexpr int tagUpdate = 1;
+    static constexpr int tagExit = 2;
+    static constexpr int tagRestart = 7;
+    static constexpr int tagLink = 8;
+
     static constexpr const char* updatePackageName = "ov-kitloom.custom.mac.ovpackage";
     static constexpr int statePrompt = 1;
     static constexpr int stateRunning = 2;
@@ -50,7 +58,6 @@ public:
     static std::string webHost();
     static std::string downloadPageAddress();
 
-    WebInstallerData* data = nullptr;
     // 9 no download location, 14 the exchange failed, 0 any other failure.
     int failureCode = 0;
     std::string exePath;

@@ -14,15 +14,6 @@
 
 using VSTGUI::CRect;
 
-namespace {
-
-constexpr int tagPathField = 0;
-constexpr int tagBrowse = 1;
-constexpr int tagInstall = 2;
-constexpr int tagGoBack = 3;
-
-} // namespace
-
 int KQWIPageVSTPath::targetPlatform() const
 {
     if (data == nullptr)
@@ -126,11 +117,11 @@ void KQWIPageVSTPath::valueChanged(VSTGUI::CControl* control)
     }
     case tagInstall:
         if (pressed)
-            reportResult(2);
+            reportResult(resultInstall);
         return;
     case tagGoBack:
         if (pressed && KQWIMessageBox(parentHandle, "?", "When you go back the last downloaded data will be lost.", 1) == 1)
-            reportResult(3);
+            reportResult(resultGoBack);
         return;
     default:
         return;

@@ -4,7 +4,6 @@
 
 #include <string>
 
-class WebInstallerData;
 namespace VSTGUI {
 class CTextEdit;
 }
@@ -16,6 +15,13 @@ class CTextEdit;
 class KQWIPageVSTPath : public KQWIPageBase
 {
 public:
+    static constexpr int resultInstall = 2;
+    static constexpr int resultGoBack = 3;
+    static constexpr int tagPathField = 0;
+    static constexpr int tagBrowse = 1;
+    static constexpr int tagInstall = 2;
+    static constexpr int tagGoBack = 3;
+
     using KQWIPageBase::KQWIPageBase;
 
     // Builds a new set of views each call; ends hidden.
@@ -29,7 +35,6 @@ public:
 
     // The latest field; null before the first setupPage.
     VSTGUI::CTextEdit* pathField = nullptr;
-    WebInstallerData* data = nullptr;
 
 private:
     // By the destination platform only: 2 vstpath, 3 vst32path, others nothing.

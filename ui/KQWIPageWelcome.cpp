@@ -33,20 +33,20 @@ void KQWIPageWelcome::setupPage()
     addView(createTextLabel(CRect(0, 359, right, 419), "Orvanta Kitloom", uiColorTable[1], uiColorTable[10],
                             VSTGUI::kCenterText, resources->fonts[13], uiColorTable[10]));
 
-    new CKQWIKickButton(CRect(438, 461, 663, 500), this, 1, "Get Started", this, VSTGUI::kCenterText,
+    new CKQWIKickButton(CRect(438, 461, 663, 500), this, tagGetStarted, "Get Started", this, VSTGUI::kCenterText,
                         resources->fonts[14], true);
     setVisible(false);
 }
 
 void KQWIPageWelcome::valueChanged(VSTGUI::CControl* control)
 {
-    if (control != nullptr && control->getValue() > 0.5f && control->getTag() == 1)
-        reportResult(1);
+    if (control != nullptr && control->getValue() > 0.5f && control->getTag() == tagGetStarted)
+        reportResult(resultGetStarted);
 }
 
 int32_t KQWIPageWelcome::onKeyDown(VstKeyCode& keyCode)
 {
     if (keyCode.virt == VKEY_RETURN)
-        reportResult(1);
+        reportResult(resultGetStarted);
     return KQWIPageBase::onKeyDown(keyCode);
 }

@@ -65,12 +65,23 @@ void CView::setDirty(bool state)
 
 void CView::invalidRect(const CRect& rect)
 {
-    CFrame* frame = getFrame();
-    if (frame == nullptr || !visible)
+    if (!visible)
         return;
-    CPoint topLeft = rect.getTopLeft();
-    localToFrame(topLeft);
-    frame->invalidateFrameRect(CRect(topLeft, rect.getSize()));
+    // Each container shows only what lies inside it, and nothing while it is hidden: a view
+    // scrolled out of sight asks for no repaint.
+    CRect area = rect;
+    const CView* root = this;
+    for (const CView* container = parent; container != nullptr; container = container->parent) {
+        if (!container->visible)
+            return;
+        area.offset(container->size.left, container->size.top);
+        area.bound(container->size);
+        if (area.isEmpty())
+            return;
+        root = container;
+    }
+    if (auto* frame = dynamic_cast<CFrame*>(const_cast<CView*>(root)))
+        frame->invalidateFrameRect(area);
 }
 
 void CView::setViewSize(const CRect& rect, bool invalidate)

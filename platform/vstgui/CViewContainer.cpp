@@ -34,8 +34,11 @@ bool CViewContainer::insertView(CView* view, CView* before)
 {
     if (view == nullptr || view->parent != nullptr || view == this)
         return false;
-    auto place = std::find(children.begin(), children.end(), before);
-    children.insert(place, view);
+    // Appending is the common case: containers of thousands of rows are filled that way.
+    if (before == nullptr)
+        children.push_back(view);
+    else
+        children.insert(std::find(children.begin(), children.end(), before), view);
     view->parent = this;
     view->invalid();
     return true;
@@ -53,10 +56,11 @@ void CViewContainer::detach(CView* view)
 
 bool CViewContainer::removeView(CView* view, bool withForget)
 {
-    auto found = std::find(children.begin(), children.end(), view);
-    if (found == children.end())
+    // Views are mostly taken out last first, so the search starts at the end.
+    auto found = std::find(children.rbegin(), children.rend(), view);
+    if (found == children.rend())
         return false;
-    children.erase(found);
+    children.erase(std::next(found).base());
     detach(view);
     if (withForget)
         view->forget();

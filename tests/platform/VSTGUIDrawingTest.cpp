@@ -2,12 +2,14 @@
 #include "platform/vstgui/CFontDesc.h"
 #include "platform/vstgui/CFrame.h"
 #include "platform/vstgui/COffscreenContext.h"
+#include "platform/vstgui/CScrollView.h"
 #include "platform/vstgui/CTextLabel.h"
 #include "platform/vstgui/CViewContainer.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 using VSTGUI::CBitmap;
 using VSTGUI::CColor;
@@ -26,6 +28,21 @@ int inkPixels(COffscreenContext& image, const CRect& area, const CColor& backgro
                 ++count;
     return count;
 }
+
+// Counts how often it is drawn.
+class CountingView : public VSTGUI::CView
+{
+public:
+    CountingView(const CRect& size, int& draws) : CView(size), draws(draws) {}
+    void draw(VSTGUI::CDrawContext* context) override
+    {
+        ++draws;
+        CView::draw(context);
+    }
+
+private:
+    int& draws;
+};
 
 } // namespace
 
@@ -129,6 +146,59 @@ TEST(VSTGUIDrawingTest, RoundRectStyleLeavesTheCornersOut)
     label->draw(&image);
     EXPECT_EQ(VSTGUI::kWhiteCColor, image.getPixel(0, 0));
     label->forget();
+}
+
+TEST(VSTGUIDrawingTest, OnlyChildrenInTheVisibleAndDirtyAreaAreDrawnOrInvalidated)
+{
+    auto* frame = new VSTGUI::CFrame(CRect(0, 0, 300, 400), nullptr);
+    frame->open(nullptr);
+    auto* panel = new VSTGUI::CViewContainer(CRect(20, 30, 220, 330));
+    frame->addView(panel);
+    // 100 rows of 20 points in a view showing 5 of them, the content reaching far below the
+    // scroll view, the panel and the frame.
+    auto* scroll = new VSTGUI::CScrollView(CRect(10, 10, 124, 110), CRect(0, 0, 100, 2000),
+                                           VSTGUI::CScrollView::kVerticalScrollbar, 14);
+    panel->addView(scroll);
+    std::vector<int> draws(100, 0);
+    std::vector<CountingView*> rows;
+    for (int i = 0; i < 100; ++i) {
+        rows.push_back(new CountingView(CRect(0, 20 * i, 100, 20 * i + 20), draws[i]));
+        scroll->addView(rows.back());
+    }
+    auto drawn = [&] {
+        std::vector<int> indices;
+        for (int i = 0; i < 100; ++i)
+            if (draws[i] != 0)
+                indices.push_back(i);
+        std::fill(draws.begin(), draws.end(), 0);
+        return indices;
+    };
+    COffscreenContext image(CPoint(300, 400));
+
+    frame->drawRect(&image, frame->getViewSize());
+    EXPECT_EQ((std::vector<int>{0, 1, 2, 3, 4}), drawn());
+    scroll->setScrollOffset(CPoint(0, 1010));
+    frame->drawRect(&image, frame->getViewSize());
+    EXPECT_EQ((std::vector<int>{50, 51, 52, 53, 54, 55}), drawn()) << "two rows cut in half";
+    // A dirty area over the top of the scroll view (frame coordinates) reaches the first rows only.
+    frame->drawRect(&image, CRect(0, 40, 300, 55));
+    EXPECT_EQ((std::vector<int>{50, 51}), drawn());
+
+    // Rows outside the visible area, even those lying inside the frame, ask for no repaint.
+    frame->takeInvalidRect();
+    rows[10]->invalid();
+    rows[57]->invalid();
+    EXPECT_TRUE(frame->takeInvalidRect().isEmpty());
+    rows[53]->invalid();
+    EXPECT_EQ(CRect(30, 90, 130, 110), frame->takeInvalidRect()) << "row 53 at 1060 - 1010 in the content";
+    rows[55]->invalid();
+    EXPECT_EQ(CRect(30, 130, 130, 140), frame->takeInvalidRect()) << "cut at the scroll view's bottom";
+    // A view hidden inside a hidden container asks for nothing either.
+    panel->setVisible(false);
+    frame->takeInvalidRect();
+    rows[53]->invalid();
+    EXPECT_TRUE(frame->takeInvalidRect().isEmpty());
+    frame->forget();
 }
 
 TEST(VSTGUIDrawingTest, LineFeedsThatEndATextDrawNothing)

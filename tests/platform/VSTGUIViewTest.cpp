@@ -91,6 +91,35 @@ TEST(VSTGUIViewTest, ContainerOwnsItsViewsAndReleasesThem)
     EXPECT_EQ(2u, log.size());
 }
 
+TEST(VSTGUIViewTest, ViewsGoInOrderAndLeaveFromAnyPlace)
+{
+    auto* container = new CViewContainer(CRect(0, 0, 100, 100));
+    std::vector<CView*> views;
+    for (int i = 0; i < 4; ++i)
+        views.push_back(new CView(CRect(0, 0, 10, 10)));
+    container->addView(views[0]);
+    container->addView(views[2]);
+    container->addView(views[1], views[2]);
+    container->addView(views[3], nullptr);
+    auto order = [&] {
+        std::vector<CView*> found;
+        for (uint32_t i = 0; i < container->getNbViews(); ++i)
+            found.push_back(container->getView(i));
+        return found;
+    };
+    EXPECT_EQ(views, order());
+    views[1]->remember();
+    EXPECT_TRUE(container->removeView(views[1], false));
+    EXPECT_FALSE(container->removeView(views[1]));
+    EXPECT_EQ((std::vector<CView*>{views[0], views[2], views[3]}), order());
+    EXPECT_TRUE(container->removeView(views[0]));
+    EXPECT_EQ((std::vector<CView*>{views[2], views[3]}), order());
+    views[1]->forget();
+    EXPECT_EQ(1, views[1]->getNbReference()) << "the caller took the container's reference";
+    views[1]->forget();
+    container->forget();
+}
+
 TEST(VSTGUIViewTest, MouseGoesToTheTopmostViewInLocalCoordinates)
 {
     std::vector<std::string> log;

@@ -22,7 +22,7 @@ TEST(KQThreadTest, RunsTheRoutineWithItsArgumentOnAThreadOfItsOwn)
     EXPECT_FALSE(pthread_equal(worker, pthread_self()));
     EXPECT_TRUE(pthread_equal(worker, thread->getHandle()));
     EXPECT_EQ(0, thread->terminate());
-    // Users never free their threads; the test does, so the leak checker stays quiet.
+    // The object may go at once; the detached thread does not need it.
     delete thread;
 }
 

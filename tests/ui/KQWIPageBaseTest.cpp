@@ -14,7 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 using VSTGUI::CRect;
@@ -56,6 +59,71 @@ TEST(KQWIPageBaseTest, ReportsOnlyWithCallbackAndContext)
     VstKeyCode key;
     key.virt = VKEY_RETURN;
     EXPECT_EQ(-1, page->onKeyDown(key)) << "a page consumes no key";
+    page->forget();
+}
+
+namespace {
+
+// A callback that holds a worker's report until the gate opens.
+struct Gate
+{
+    std::atomic<bool> entered{false};
+    std::atomic<bool> open{false};
+    std::atomic<bool> returned{false};
+    std::atomic<int> reports{0};
+};
+
+void reportAtGate(void* context, int&, int&)
+{
+    auto* gate = static_cast<Gate*>(context);
+    ++gate->reports;
+    gate->entered = true;
+    while (!gate->open)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    gate->returned = true;
+}
+
+KQWIPageBase* pageForReports;
+
+void detachFromInside(void* context, int& page, int& result)
+{
+    pageForReports->setResultCallback(nullptr, nullptr);
+    recordResult(context, page, result);
+}
+
+} // namespace
+
+// The editor clears a page's callback before it goes, while the page's worker may still run.
+TEST(KQWIPageBaseTest, ClearingTheCallbackWaitsForAWorkersReportInProgress)
+{
+    auto* page = new KQWIPageBase(nullptr, CRect(0, 0, 1100, 700), 3, nullptr, nullptr);
+    Gate gate;
+    page->setResultCallback(reportAtGate, &gate);
+    std::thread worker([&] { page->reportResult(1); });
+    while (!gate.entered)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::thread opener([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        gate.open = true;
+    });
+    page->setResultCallback(nullptr, nullptr);
+    EXPECT_TRUE(gate.returned.load()) << "the callback was cleared while a report was still in it";
+    worker.join();
+    opener.join();
+
+    std::thread late([&] { page->reportResult(2); });
+    late.join();
+    EXPECT_EQ(1, gate.reports.load());
+
+    // On the page's own thread the callback runs unlocked: it may change the page's callback.
+    results.clear();
+    int context = 0;
+    pageForReports = page;
+    page->setResultCallback(detachFromInside, &context);
+    page->reportResult(4);
+    page->reportResult(5);
+    ASSERT_EQ(1u, results.size());
+    EXPECT_EQ(4, results[0].result);
     page->forget();
 }
 

@@ -84,6 +84,33 @@ protected:
             product.downloadLocation = &data->downloadLocations[0];
         return folders;
     }
+
+    // Shows the page with two products whose first version list is a pipe: the scan waits
+    // there until the test writes it. Returns the pipe's writing end, -1 on failure.
+    int showWithScanWaitingAtTheFirstProduct()
+    {
+        const std::vector<std::string> folders = addInstalledProducts({"Alpha", "Beta"});
+        const std::string pipe = folders[0] + "/Contents/Info.plist";
+        if (mkfifo(pipe.c_str(), 0600) != 0)
+            return -1;
+        std::ofstream(folders[1] + "/Contents/Info.plist") << plist;
+        page->setVisible(true, nullptr);
+        return open(pipe.c_str(), O_WRONLY);
+    }
+
+    // Lets the waiting scan go on after a cancel: it reads the first product and stops before
+    // the second.
+    void expectScanStoppedAfterTheFirstProduct(int writer)
+    {
+        ASSERT_EQ(static_cast<ssize_t>(std::strlen(plist)), write(writer, plist, std::strlen(plist)));
+        close(writer);
+
+        ASSERT_TRUE(results.waitFor(1));
+        EXPECT_EQ((std::vector<std::pair<int, int>>{{14, 1}}), results.all());
+        EXPECT_EQ(1u, data->products[0].installedPackageFormats.size()) << "found before the cancel";
+        EXPECT_TRUE(data->products[1].installedPackageFormats.empty());
+        EXPECT_FALSE(data->cancelQuery.load());
+    }
 };
 
 TEST_F(KQWIPageQueryUpdatedPackagesTest, BuildsHiddenWithTheProgressDisplay)
@@ -128,28 +155,24 @@ TEST_F(KQWIPageQueryUpdatedPackagesTest, EachShowRunsOneScanThatReportsOne)
 
 TEST_F(KQWIPageQueryUpdatedPackagesTest, CancelStopsTheScanAtItsNextCheck)
 {
-    // The first product's version list is a pipe: the scan waits there until the test has
-    // pressed "Cancel scan", then reads it and stops before the second product.
-    const std::vector<std::string> folders = addInstalledProducts({"Alpha", "Beta"});
-    const std::string pipe = folders[0] + "/Contents/Info.plist";
-    ASSERT_EQ(0, mkfifo(pipe.c_str(), 0600));
-    std::ofstream(folders[1] + "/Contents/Info.plist") << plist;
-
-    page->setVisible(true, nullptr);
-    const int writer = open(pipe.c_str(), O_WRONLY);
+    const int writer = showWithScanWaitingAtTheFirstProduct();
     ASSERT_GE(writer, 0);
     const CRect button = page->cancelButton->getViewSize();
     frame.click(button.left + 10, button.top + 10);
     frame.click(button.left + 10, button.top + 10);
     EXPECT_TRUE(data->cancelQuery.load());
-    ASSERT_EQ(static_cast<ssize_t>(std::strlen(plist)), write(writer, plist, std::strlen(plist)));
-    close(writer);
+    expectScanStoppedAfterTheFirstProduct(writer);
+}
 
-    ASSERT_TRUE(results.waitFor(1));
-    EXPECT_EQ((std::vector<std::pair<int, int>>{{14, 1}}), results.all());
-    EXPECT_EQ(1u, data->products[0].installedPackageFormats.size()) << "found before the cancel";
-    EXPECT_TRUE(data->products[1].installedPackageFormats.empty());
-    EXPECT_FALSE(data->cancelQuery.load());
+// What the editor's close does before it waits for the page's worker.
+TEST_F(KQWIPageQueryUpdatedPackagesTest, StopWorkersStopsTheScanAtItsNextCheck)
+{
+    const int writer = showWithScanWaitingAtTheFirstProduct();
+    ASSERT_GE(writer, 0);
+    page->stopWorkers();
+    EXPECT_EQ(1, page->workers.running());
+    expectScanStoppedAfterTheFirstProduct(writer);
+    EXPECT_TRUE(page->workers.waitFor(30000));
 }
 
 TEST_F(KQWIPageQueryUpdatedPackagesTest, CancelWithoutDataDoesNothing)
