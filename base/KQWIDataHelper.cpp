@@ -2,7 +2,6 @@
 
 #include "platform/foundation/SystemRoot.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -170,12 +169,11 @@ static int openOwnFolder(const std::string& folder)
     return descriptor;
 }
 
-// The download folder, made when missing, as a directory descriptor; -1 when it is not private
-// to this user. A folder of the user's own that lacks the owner's bits (a strict umask) gets them.
-static int openPrivateDownloadFolder()
+// A folder of the user's own that lacks the owner's bits (made under a strict umask) gets them.
+int KQWIDataHelper::openDownloadFolder()
 {
-    const std::string folder = KQWIDataHelper::getDownloadFolder();
-    KQWIDataHelper::mkdirRecursive(KQWIDataHelper::getTempFolder(), 0755);
+    const std::string folder = getDownloadFolder();
+    mkdirRecursive(getTempFolder(), 0755);
     mkdir(folder.c_str(), 0700);
     const int descriptor = openOwnFolder(folder);
     if (descriptor < 0)
@@ -187,52 +185,6 @@ static int openPrivateDownloadFolder()
         return -1;
     }
     return descriptor;
-}
-
-static bool writeAll(int file, const uint8_t* bytes, uint64_t size)
-{
-    while (size > 0) {
-        const size_t piece = size < (uint64_t(1) << 30) ? static_cast<size_t>(size) : size_t(1) << 30;
-        const ssize_t written = write(file, bytes, piece);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        bytes += written;
-        size -= static_cast<uint64_t>(written);
-    }
-    return true;
-}
-
-bool KQWIDataHelper::writeDownloadFile(const std::string& fileName, const uint8_t* bytes, uint64_t size,
-                                       std::string& path)
-{
-    if (bytes == nullptr || size == 0 || fileName.empty() || fileName == "." || fileName == ".."
-        || fileName.find('/') != std::string::npos)
-        return false;
-    const int folder = openPrivateDownloadFolder();
-    if (folder < 0)
-        return false;
-    // The file is always one made here: whatever stood under the name (a link, a file of an
-    // earlier run) goes first, and the new one is created exclusively, never through a link.
-    if (unlinkat(folder, fileName.c_str(), 0) != 0 && errno != ENOENT) {
-        close(folder);
-        return false;
-    }
-    const int file = openat(folder, fileName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (file < 0) {
-        close(folder);
-        return false;
-    }
-    bool written = writeAll(file, bytes, size);
-    if (close(file) != 0)
-        written = false;
-    if (!written)
-        unlinkat(folder, fileName.c_str(), 0);
-    close(folder);
-    if (written)
-        path = getDownloadFolder() + "/" + fileName;
-    return written;
 }
 
 void KQWIDataHelper::deleteTempFiles()

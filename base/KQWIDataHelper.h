@@ -35,14 +35,12 @@ public:
 
     static std::string getTempFolder();
     // The user's private download folder below the temporary folder: downloaded packages and
-    // the self-update lie there, and the helper installs them from there as root.
+    // the self-update lie there (written through KQDownloadFile), and the helper installs them
+    // from there as root.
     static std::string getDownloadFolder();
-    // Stores the bytes as a new file `fileName` of the download folder, replacing whatever stood
-    // under that name; on success `path` names the file. The folder is made (0700) when missing
-    // and refused when it is a link, another user's, or open to others. A short write removes
-    // the file. False on any failure.
-    static bool writeDownloadFile(const std::string& fileName, const uint8_t* bytes, uint64_t size,
-                                  std::string& path);
+    // The download folder as a directory descriptor that the caller closes, made (0700) when
+    // missing; -1 when it is a link, another user's, or open to others.
+    static int openDownloadFolder();
     // Removes the download folder with everything in it, unless it is a link or another user's;
     // failures are ignored.
     static void deleteTempFiles();
@@ -56,6 +54,9 @@ public:
     // Checks magic, size, digest and that every node lies inside the image; empties the
     // last-error texts first and leaves the failure's texts there.
     static bool verifyPackage(const KQPackage* package, uint64_t size);
+    // The same checks for an image whose MD5 from offset 20 on was computed as it arrived
+    // (`digest`, 16 bytes); null computes it.
+    static bool verifyPackage(const KQPackage* package, uint64_t size, const uint8_t* digest);
     static KQPackageInfo getPackageInfo(const KQPackage* package, uint64_t size);
     // Unpacks a verified image below `root` (the location's root when empty) and runs its
     // scripts; false with the last-error texts. Nothing is read outside the `size` bytes and

@@ -15,6 +15,7 @@ class CKQWIKickButton;
 class CKQWIProgressBar;
 struct DownloadProgressArgs;
 class Format;
+class KQData;
 class KQDownload;
 class WebInstallerData;
 namespace VSTGUI {
@@ -126,7 +127,8 @@ private:
     enum class ItemOutcome { written, failed, cancelled };
 
     void runDownloads();
-    ItemOutcome fetchItem(const DownloadItem& item, size_t position, DownloadProgressArgs& args);
+    // One package of the list into `block` (which holds the largest one) and its file.
+    ItemOutcome fetchItem(const DownloadItem& item, size_t position, KQData& block, DownloadProgressArgs& args);
     // Publishes the transfer, unless the run was cancelled meanwhile (false then).
     bool startTransfer(KQDownload* download);
     void endTransfer();

@@ -80,7 +80,7 @@ void addPluginPackages(const WebInstallerData& data, const Product& product, std
             continue;
         const std::string formatName = " (" + getFormatDisplayName(format, product.hasAaxDsp) + ")";
         for (size_t j = 0; j < product.packageBaseNames.size(); ++j) {
-            const std::string part = j == 0 ? std::string() : " " + baseNameSuffix(product.packageBaseNames[j]);
+            const std::string part = j == 0 ? std::string() : std::string(" ") + baseNameSuffix(product.packageBaseNames[j]);
             list.push_back(itemAt(*product.downloadLocation,
                                   data.getLinkString(product, static_cast<int>(i), static_cast<int>(j), platform),
                                   productName + part + formatName));

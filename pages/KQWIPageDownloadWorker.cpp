@@ -2,13 +2,17 @@
 // and stores it in the user's download folder; and the transfers' progress callback.
 #include "pages/KQWIPageDownload.h"
 
+#include "pages/KQWIPackageReceiver.h"
 #include "catalogue/WebInstallerData.h"
 #include "services/KQDownload.h"
 #include "base/KQData.h"
 #include "base/KQUtils.h"
 #include "base/KQWIDataHelper.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <thread>
 
 #include <unistd.h>
@@ -25,28 +29,49 @@ struct DownloadProgressArgs
     // kq_ticks at the start of the download phase.
     uint64_t startTicks;
     KQWIPageDownload* page;
+    // Checks and stores the bytes of the running attempt as they arrive.
+    KQWIPackageReceiver* receiver;
 };
 
 namespace {
 
-// A package's buffer of exactly its listed size, filled in place by the transfer. A reply
-// longer than that never reaches past the end: the piece is refused, and remembered, since a
-// reply without a length would otherwise count as complete.
+// A package's buffer: the first `size` bytes of the run's block, zeroed, seen as a buffer of
+// exactly that size, filled in place by the transfer. All packages of a run are received into
+// the one block, so its memory is mapped once, and there is still one package in memory at a
+// time. A reply longer than the package never reaches past its end: the piece is refused, and
+// remembered, since a reply without a length would otherwise count as complete.
 class PackageBuffer : public KQData
 {
 public:
-    explicit PackageBuffer(uint64_t size) : KQData(size) {}
+    // The base's own byte only makes the transfer fill the buffer in place.
+    PackageBuffer(KQData& block, uint64_t size) : KQData(1), block(block), size(size)
+    {
+        std::memset(block.getPtr(), 0, size);
+    }
+
+    uint8_t* getPtr() const override { return block.getPtr(); }
+    uint64_t getSize() const override { return size; }
 
     bool append(KQData* other, uint64_t offset) override
     {
-        if (KQData::append(other, offset))
+        if (other == nullptr)
             return true;
-        overflowed = true;
-        return false;
+        const uint64_t length = other->getSize();
+        if (offset > size || length > size - offset) {
+            overflowed = true;
+            return false;
+        }
+        if (length > 0)
+            std::memcpy(block.getPtr() + offset, other->getPtr(), length);
+        return true;
     }
 
     // Written on the transfer's thread, read once the transfer has ended.
     bool overflowed = false;
+
+private:
+    KQData& block;
+    uint64_t size;
 };
 
 // A package has to fit in memory whole; a listed size beyond the machine's memory is refused
@@ -82,8 +107,13 @@ void KQWIPageDownload::runDownloads()
 
     const std::vector<DownloadItem> list = data != nullptr ? buildDownloadList(*data) : std::vector<DownloadItem>();
     uint64_t totalKB = 0;
-    for (const DownloadItem& item : list)
+    uint64_t largest = 0;
+    for (const DownloadItem& item : list) {
         totalKB += item.size >> 10;
+        if (fitsInMemory(item.size))
+            largest = std::max(largest, item.size);
+    }
+    KQData block(largest);
     fileViewsRequested.exchange(true);
     const uint64_t startTicks = kq_ticks();
 
@@ -91,8 +121,8 @@ void KQWIPageDownload::runDownloads()
     int count = 0;
     for (size_t i = 0; i < list.size(); ++i) {
         const DownloadItem& item = list[i];
-        DownloadProgressArgs args{kbBefore, item.size >> 10, totalKB, item.label, startTicks, this};
-        const ItemOutcome outcome = fetchItem(item, i, args);
+        DownloadProgressArgs args{kbBefore, item.size >> 10, totalKB, item.label, startTicks, this, nullptr};
+        const ItemOutcome outcome = fetchItem(item, i, block, args);
         if (outcome == ItemOutcome::cancelled)
             return;
         if (outcome == ItemOutcome::written)
@@ -103,15 +133,22 @@ void KQWIPageDownload::runDownloads()
     finalizeDownloadPage(static_cast<size_t>(count) == list.size(), list.size() - static_cast<size_t>(count), count);
 }
 
-KQWIPageDownload::ItemOutcome KQWIPageDownload::fetchItem(const DownloadItem& item, size_t position,
+KQWIPageDownload::ItemOutcome KQWIPageDownload::fetchItem(const DownloadItem& item, size_t position, KQData& block,
                                                            DownloadProgressArgs& args)
 {
-    if (!fitsInMemory(item.size))
+    if (item.size > block.getSize())
         return ItemOutcome::failed;
+    // Named by the item's position in the list: "(0).ovpackage" and so on.
+    char fileName[40];
+    std::snprintf(fileName, sizeof fileName, "(%zu).ovpackage", position);
     for (int attempts = attemptsPerPackage; attempts > 0; --attempts) {
         if (cancelled.load())
             return ItemOutcome::cancelled;
-        PackageBuffer buffer(item.size);
+        PackageBuffer buffer(block, item.size);
+        // The file takes its name only once the package passed its check; until then, and for
+        // an attempt that fails, it stays a partial file that goes with the receiver.
+        KQWIPackageReceiver receiver(buffer.getPtr(), buffer.getSize(), fileName);
+        args.receiver = &receiver;
         KQDownload download(item.host, item.folder + item.file, "KQ Download Client 1.0",
                             "Content-Type:multipart/form-data");
         if (!startTransfer(&download))
@@ -123,13 +160,14 @@ KQWIPageDownload::ItemOutcome KQWIPageDownload::fetchItem(const DownloadItem& it
             continue;
         if (cancelled.load())
             return ItemOutcome::cancelled;
-        if (!KQWIDataHelper::verifyPackage(buffer.getPtr(), buffer.getSize())) {
+        uint8_t digest[16];
+        receiver.finish(digest);
+        if (!KQWIDataHelper::verifyPackage(buffer.getPtr(), buffer.getSize(), digest)) {
             errorText = KQWIDataHelper::lastErrorStr1 + "; " + KQWIDataHelper::lastErrorStr2;
             continue;
         }
         std::string path;
-        if (!KQWIDataHelper::writeDownloadFile("(" + std::to_string(position) + ")" + ".ovpackage", buffer.getPtr(),
-                                               buffer.getSize(), path)) {
+        if (!receiver.keep(path)) {
             errorText = writeFailure;
             return ItemOutcome::failed;
         }
@@ -160,6 +198,7 @@ void KQWIPageDownload::downloadProcFunc(uint64_t received, void* argument)
 {
     const auto* args = static_cast<const DownloadProgressArgs*>(argument);
     KQWIPageDownload* page = args->page;
+    args->receiver->arrived(received);
     while (page->paused.load() && !page->cancelled.load())
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     // A cancel that came while the transfer was being set up did not reach it.

@@ -308,6 +308,8 @@ bool WebService::start(const std::string& certificateFile, const std::string& ke
             setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
         });
         server->set_keep_alive_timeout(2);
+        // As common servers do: a reply's head and body go out at once, not 40 ms apart.
+        server->set_tcp_nodelay(true);
         // A paused download stops reading for a while; like common servers, the service waits a
         // minute for a blocked client before it gives the reply up.
         server->set_write_timeout(60, 0);

@@ -161,6 +161,16 @@ protected:
         return KQWIDataHelper::getDownloadFolder() + "/(" + std::to_string(position) + ").ovpackage";
     }
 
+    // The names in the download folder, partial files included.
+    std::vector<std::string> folderContents() const
+    {
+        std::vector<std::string> names;
+        std::error_code missing;
+        for (const fs::directory_entry& entry : fs::directory_iterator(KQWIDataHelper::getDownloadFolder(), missing))
+            names.push_back(entry.path().filename().string());
+        return names;
+    }
+
     void click(const VSTGUI::CView* view)
     {
         const VSTGUI::CPoint centre = centreInFrame(view);
@@ -271,11 +281,25 @@ TEST_F(KQWIPageDownloadWorkerTest, BadRepliesCostTheirAttemptsAndNameTheFailure)
 
         runToCompletion();
         EXPECT_EQ(5u, requestsFor(file, 5));
-        EXPECT_FALSE(fs::exists(stored(0)));
+        EXPECT_TRUE(folderContents().empty());
         EXPECT_TRUE(data->downloadedPaths.empty());
         EXPECT_EQ(c.line2, textOf(page->line2Label));
         EXPECT_FALSE(page->somethingDownloaded.load());
     }
+}
+
+TEST_F(KQWIPageDownloadWorkerTest, AListedSizeBeyondMemoryFailsThatPackageAlone)
+{
+    addLocation("Release");
+    const Bytes good = addServedProduct(1, "Aurora Reverb", "AuroraReverb");
+    catalogue->addProduct(2, "Huge Reverb", 1, 0, {"HugeReverb"}, {3});
+    catalogue->offer(0, "HugeReverb.vst3.mac64u2.ovpackage", uint64_t(1) << 62);
+
+    runToCompletion();
+    EXPECT_EQ(good, readBytes(stored(0)));
+    EXPECT_EQ(std::vector<std::string>{stored(0)}, data->downloadedPaths);
+    EXPECT_EQ("1 packages couldn't get downloaded.", textOf(page->line1Label));
+    EXPECT_EQ(0u, requestsFor("HugeReverb.vst3.mac64u2.ovpackage"));
 }
 
 TEST_F(KQWIPageDownloadWorkerTest, PauseHoldsTheTransferAndResumeFinishesIt)
@@ -342,7 +366,7 @@ TEST_F(KQWIPageDownloadWorkerTest, CancelEndsTheRunWithoutCompletion)
         page->doIdleThings();
         EXPECT_FALSE(page->completeView->isVisible());
         EXPECT_NE(DownloadStatus::stateFinished, page->getStatus().state);
-        EXPECT_FALSE(fs::exists(stored(0)));
+        EXPECT_TRUE(folderContents().empty());
         EXPECT_TRUE(data->downloadedPaths.empty());
         EXPECT_EQ(0u, requestsFor("SlowChorus.vst3.mac64u2.ovpackage"));
     }
@@ -351,14 +375,14 @@ TEST_F(KQWIPageDownloadWorkerTest, CancelEndsTheRunWithoutCompletion)
 TEST_F(KQWIPageDownloadWorkerTest, AFailedWriteRemovesTheFileAndCostsNoFurtherAttempt)
 {
     addLocation("Release");
-    const Bytes bytes = addServedProduct(1, "Large Reverb", "LargeReverb", 0, 100000);
+    addServedProduct(1, "Large Reverb", "LargeReverb", 0, 100000);
 
     {
         const FileSizeLimit limit(4096);
         runToCompletion();
     }
 
-    EXPECT_FALSE(fs::exists(stored(0)));
+    EXPECT_TRUE(folderContents().empty());
     EXPECT_TRUE(data->downloadedPaths.empty());
     EXPECT_EQ(1u, requestsFor("LargeReverb.vst3.mac64u2.ovpackage", 1));
     EXPECT_EQ("Error: Couldn't write to temp folder. (DownloadError1)", page->errorText);

@@ -1,5 +1,6 @@
-#include "base/KQWIDataHelper.h"
+#include "base/KQDownloadFile.h"
 
+#include "base/KQWIDataHelper.h"
 #include "tests/support/FileSystemTraps.h"
 #include "tests/support/TempRoot.h"
 
@@ -7,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -28,7 +30,9 @@ std::string readText(const std::string& path)
 
 bool store(const std::string& name, const std::string& text, std::string& path)
 {
-    return KQWIDataHelper::writeDownloadFile(name, reinterpret_cast<const uint8_t*>(text.data()), text.size(), path);
+    KQDownloadFile file;
+    return file.open(name) && file.write(reinterpret_cast<const uint8_t*>(text.data()), text.size())
+           && file.keep(path);
 }
 
 struct stat statOf(const std::string& path)
@@ -40,7 +44,7 @@ struct stat statOf(const std::string& path)
 
 } // namespace
 
-TEST(KQWIDataHelperDownloadFolderTest, StoresFilesOnlyTheUserCanReach)
+TEST(KQDownloadFileTest, StoresFilesOnlyTheUserCanReach)
 {
     TempRoot root;
     const std::string folder = KQWIDataHelper::getDownloadFolder();
@@ -59,7 +63,7 @@ TEST(KQWIDataHelperDownloadFolderTest, StoresFilesOnlyTheUserCanReach)
     EXPECT_EQ("second", readText(path));
 }
 
-TEST(KQWIDataHelperDownloadFolderTest, WhatStandsUnderTheNameIsReplacedNeverWrittenThrough)
+TEST(KQDownloadFileTest, WhatStandsUnderTheNameIsReplacedNeverWrittenThrough)
 {
     TempRoot root;
     const std::string folder = KQWIDataHelper::getDownloadFolder();
@@ -88,7 +92,7 @@ TEST(KQWIDataHelperDownloadFolderTest, WhatStandsUnderTheNameIsReplacedNeverWrit
     }
 }
 
-TEST(KQWIDataHelperDownloadFolderTest, AFolderThatIsNotPrivateIsRefusedAndKept)
+TEST(KQDownloadFileTest, AFolderThatIsNotPrivateIsRefusedAndKept)
 {
     struct Case
     {
@@ -146,7 +150,7 @@ TEST(KQWIDataHelperDownloadFolderTest, AFolderThatIsNotPrivateIsRefusedAndKept)
     }
 }
 
-TEST(KQWIDataHelperDownloadFolderTest, AShortWriteLeavesNoFile)
+TEST(KQDownloadFileTest, AShortWriteLeavesNoFile)
 {
     TempRoot root;
     std::string path;
@@ -161,10 +165,12 @@ TEST(KQWIDataHelperDownloadFolderTest, AShortWriteLeavesNoFile)
 
     EXPECT_FALSE(written);
     EXPECT_EQ("unchanged", stored);
-    EXPECT_FALSE(fs::exists(path));
+    // Nothing half-written stays: the earlier run's file keeps its whole contents.
+    EXPECT_EQ("earlier", readText(path));
+    EXPECT_EQ(1, std::distance(fs::directory_iterator(KQWIDataHelper::getDownloadFolder()), fs::directory_iterator()));
 }
 
-TEST(KQWIDataHelperDownloadFolderTest, RefusesNamesOutsideTheFolderAndEmptyContents)
+TEST(KQDownloadFileTest, RefusesNamesOutsideTheFolder)
 {
     TempRoot root;
     const std::vector<std::string> names = {"", ".", "..", "../escape", "sub/file"};
@@ -174,7 +180,32 @@ TEST(KQWIDataHelperDownloadFolderTest, RefusesNamesOutsideTheFolderAndEmptyConte
         EXPECT_FALSE(store(name, "package", path));
     }
     EXPECT_FALSE(fs::exists(root.at("/tmp/escape")));
+}
+
+TEST(KQDownloadFileTest, TheNameAppearsOnlyWhenTheFileIsKept)
+{
+    TempRoot root;
+    const std::string folder = KQWIDataHelper::getDownloadFolder();
     std::string path;
-    EXPECT_FALSE(store("(0).ovpackage", "", path));
-    EXPECT_FALSE(KQWIDataHelper::writeDownloadFile("(0).ovpackage", nullptr, 10, path));
+    ASSERT_TRUE(store("(2).ovpackage", "earlier run", path));
+    {
+        KQDownloadFile file;
+        ASSERT_TRUE(file.open("(2).ovpackage"));
+        ASSERT_TRUE(file.write(reinterpret_cast<const uint8_t*>("half"), 4));
+        EXPECT_EQ("earlier run", readText(path));
+        file.discard();
+    }
+    EXPECT_EQ("earlier run", readText(path));
+    {
+        // Dropped unkept: nothing of it stays.
+        KQDownloadFile file;
+        ASSERT_TRUE(file.open("(3).ovpackage"));
+        ASSERT_TRUE(file.write(reinterpret_cast<const uint8_t*>("part"), 4));
+    }
+    EXPECT_EQ(std::vector<std::string>{"(2).ovpackage"}, [&] {
+        std::vector<std::string> names;
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+            names.push_back(entry.path().filename().string());
+        return names;
+    }());
 }
