@@ -5,6 +5,7 @@
 #include "app/KQWindow.h"
 #include "app/WebInstallerUI.h"
 #include "services/WIAutoUpdate.h"
+#include "base/KQVersion.h"
 #include "base/Logger.h"
 #include "platform/appkit/Application.h"
 
@@ -77,7 +78,7 @@ int kqrunEditorWindow(VSTGUI::PluginGUIEditor& editor)
     if (!editor.getRect(&editorRect) || editorRect == nullptr)
         return 1;
     auto* window = new KQWindow(editorRect->right - editorRect->left, editorRect->bottom - editorRect->top,
-                                "Orvanta Kitloom V1.4.0", 1, true, false, "Icon");
+                                "Orvanta Kitloom V" OV_VERSION, 1, true, false, "Icon");
     if (window->getPlatformView() == nullptr) {
         Logger::getInstance()->log(Logger::LOG_ERROR, "kqmain(): no display for the main window");
         std::fprintf(stderr, "OV-Kitloom: no display can be opened for the main window\n");

@@ -1,6 +1,7 @@
 #include "app/WebInstallerUI.h"
 
 #include "app/KQMessageLoop.h"
+#include "pages/KQWIPageSelection.h"
 #include "ui/KQWIPageEula.h"
 #include "ui/KQWIPageGetMetadata.h"
 #include "ui/KQWIPageInstallationComplete.h"
@@ -16,6 +17,7 @@
 #include "catalogue/UserData.h"
 #include "catalogue/WebInstallerData.h"
 #include "base/KQUtils.h"
+#include "base/KQVersion.h"
 #include "base/KQWIDataHelper.h"
 #include "base/Logger.h"
 #include "platform/vstgui/CBitmap.h"
@@ -52,12 +54,7 @@ static const KQWIPageId handOverOrder[] = {pageIdEula, pageIdWelcome, pageIdLogi
                                            pageIdInstallationFailed, pageIdVSTPath, pageIdUpdate,
                                            pageIdPreferences, pageIdQueryUpdatedPackages};
 
-// Results of the selection, download and installation pages (pages/).
-static constexpr int selectionDownload = 4;
-static constexpr int selectionInstallImported = 5;
-static constexpr int selectionSignOut = 8;
-static constexpr int selectionPreferences = 14;
-static constexpr int selectionCheckForUpdates = 15;
+// Results of the download and installation pages (pages/).
 static constexpr int downloadCancelled = 1;
 static constexpr int downloadInstallOrSave = 2;
 static constexpr int downloadGoBack = 3;
@@ -98,7 +95,7 @@ WebInstallerUI::WebInstallerUI() : PluginGUIEditor(nullptr), mainThread(std::thi
     nextIdle = getTicks();
     Logger* log = Logger::getInstance();
     // The version and the build number, joined by a dot.
-    log->version = "1.4.0.23724";
+    log->version = OV_VERSION "." OV_BUILD_NUMBER;
     log->createLogPath();
     log->appName = "OV-Kitloom";
     log->createLogPath();
@@ -142,6 +139,7 @@ void WebInstallerUI::close()
     KQWIDataHelper::deleteTempFiles();
     if (!stopped)
         keepForRunningWorkers();
+    releaseRetiredPages();
     CFrame* oldFrame = frame;
     frame = nullptr;
     forgetPages();
@@ -258,15 +256,15 @@ void WebInstallerUI::NotifyPageResult(int& page, int& result)
         setUpdateMandatory(result == KQWIPageGetMetadata::resultUpdateRequired);
         showPage(pageIdUpdate);
         break;
-    case transition(pageIdSelection, selectionDownload): showPage(pageIdDownload); break;
-    case transition(pageIdSelection, selectionInstallImported): CheckForVST2Win(); break;
-    case transition(pageIdSelection, selectionSignOut):
+    case transition(pageIdSelection, KQWIPageSelection::resultDownload): showPage(pageIdDownload); break;
+    case transition(pageIdSelection, KQWIPageSelection::resultInstallImported): CheckForVST2Win(); break;
+    case transition(pageIdSelection, KQWIPageSelection::resultLogOut):
         showPage(pageIdLogin);
         resetPageSelection();
         showPage(pageIdLogin);
         break;
-    case transition(pageIdSelection, selectionPreferences): showPage(pageIdPreferences); break;
-    case transition(pageIdSelection, selectionCheckForUpdates): showPage(pageIdQueryUpdatedPackages); break;
+    case transition(pageIdSelection, KQWIPageSelection::resultPreferences): showPage(pageIdPreferences); break;
+    case transition(pageIdSelection, KQWIPageSelection::resultCheckForUpdates): showPage(pageIdQueryUpdatedPackages); break;
     case transition(pageIdDownload, downloadCancelled): showPage(pageIdSelection); break;
     case transition(pageIdDownload, downloadInstallOrSave): CheckForVST2Win(); break;
     case transition(pageIdDownload, downloadGoBack): showPage(pageIdSelection); break;
@@ -365,6 +363,7 @@ void WebInstallerUI::CheckForVST2Win()
 
 void WebInstallerUI::doIdleStuff()
 {
+    releaseRetiredPages();
     std::deque<std::pair<int, int>> taken;
     resultQueueMutex.lock();
     taken.swap(resultQueue);

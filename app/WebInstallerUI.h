@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 class KQWIPageBase;
 class KQWIPageDownload;
@@ -101,7 +102,8 @@ protected:
     // controls.
     virtual void handOverTo(int id);
     virtual void setUpdateMandatory(bool mandatory);
-    // Stops the selection page's image loader, releases the page and makes a new, empty one.
+    // Stops the selection page's image loader, takes the page out of the frame (released at the
+    // next loop pass) and makes a new, empty one.
     virtual void replaceSelectionPage();
     // The installation page's copies of the export targets.
     virtual void passExportTargets();
@@ -152,11 +154,15 @@ protected:
     uint32_t nextIdle = 0;
     // How long close waits for the page workers, in all.
     uint32_t workerWaitMilliseconds = 3000;
+    // Selection pages replaced at a sign-out, out of the frame but alive until the next loop
+    // pass: the sign-out is reported from inside the old page's own button.
+    std::vector<KQWIPageBase*> retiredPages;
 
 private:
     void valueChanged(VSTGUI::CControl* control) override;
     // The frame is about to free every page.
     void forgetPages();
+    void releaseRetiredPages();
     // False when some page worker still runs after workerWaitMilliseconds.
     bool stopPageWorkers();
     // Cuts the pages with running workers off from the editor and hands them, with the

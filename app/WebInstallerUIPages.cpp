@@ -2,6 +2,7 @@
 // yet has no pointer, and every operation on it does nothing.
 #include "app/WebInstallerUI.h"
 
+#include "pages/KQWIPageSelection.h"
 #include "ui/CKQWIProgressBar.h"
 #include "ui/CKQWatermarkTextEdit.h"
 #include "ui/KQWIPageEula.h"
@@ -50,6 +51,7 @@ KQWIPageBase* WebInstallerUI::pageFor(int id) const
     case pageIdWelcome: return pageWelcome;
     case pageIdLogin: return pageLogin;
     case pageIdGetMetadata: return pageGetMetadata;
+    case pageIdSelection: return pageSelection;
     case pageIdVSTPath: return pageVSTPath;
     case pageIdInstallationComplete: return pageInstallationComplete;
     case pageIdInstallationFailed: return pageInstallationFailed;
@@ -87,6 +89,9 @@ void WebInstallerUI::createPage(int id)
     case pageIdGetMetadata:
         pageGetMetadata = new KQWIPageGetMetadata(listener, pageRect, id, &resources, parentView);
         pageGetMetadata->data = data;
+        break;
+    case pageIdSelection:
+        pageSelection = new KQWIPageSelection(listener, pageRect, id, &resources, parentView);
         break;
     case pageIdVSTPath: pageVSTPath = new KQWIPageVSTPath(listener, pageRect, id, &resources, parentView); break;
     case pageIdInstallationComplete:
@@ -126,6 +131,7 @@ void WebInstallerUI::showPageView(int id, bool shown)
         return;
     case pageIdLogin: pageLogin->setVisible(shown, nullptr); return;
     case pageIdGetMetadata: pageGetMetadata->setVisible(shown, nullptr); return;
+    case pageIdSelection: pageSelection->setVisible(shown, nullptr); return;
     case pageIdInstallationComplete: pageInstallationComplete->setVisible(shown, nullptr); return;
     case pageIdInstallationFailed: pageInstallationFailed->setVisible(shown, nullptr); return;
     case pageIdUpdate:
@@ -158,11 +164,32 @@ void WebInstallerUI::setUpdateMandatory(bool mandatory)
         pageUpdate->mandatory.exchange(mandatory);
 }
 
-void WebInstallerUI::replaceSelectionPage() {}
+void WebInstallerUI::replaceSelectionPage()
+{
+    if (pageSelection != nullptr) {
+        pageSelection->destroy();
+        if (frame != nullptr)
+            frame->removeView(pageSelection, false);
+        retiredPages.push_back(pageSelection);
+        pageSelection = nullptr;
+    }
+    createPage(pageIdSelection);
+}
+
+void WebInstallerUI::releaseRetiredPages()
+{
+    for (KQWIPageBase* page : retiredPages)
+        page->forget();
+    retiredPages.clear();
+}
 
 void WebInstallerUI::passExportTargets() {}
 
-void WebInstallerUI::idleSelection() {}
+void WebInstallerUI::idleSelection()
+{
+    if (pageSelection != nullptr)
+        pageSelection->doIdleThings();
+}
 
 void WebInstallerUI::idleLogin()
 {

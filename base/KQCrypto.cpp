@@ -421,6 +421,20 @@ uint64_t KQCrypto::decodeHex(const char* text, uint8_t* out, uint64_t outSize)
     return o;
 }
 
+std::string KQCrypto::encodeHex(const uint8_t* data, uint64_t length)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    if (data == nullptr)
+        return text;
+    text.reserve(2 * length);
+    for (uint64_t i = 0; i < length; ++i) {
+        text += digits[data[i] >> 4];
+        text += digits[data[i] & 15];
+    }
+    return text;
+}
+
 // Modular power
 
 KQCrypto::mpInt::mpInt(const uint8_t* bytes, uint64_t length)

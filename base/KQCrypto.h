@@ -1,9 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
-// Digests, the RC4 stream cipher, Base64 and hex decoding and a modular power. Every function
+// Digests, the RC4 stream cipher, Base64 decoding, hex encoding and decoding and a modular power. Every function
 // works on caller-owned memory and keeps no state between calls.
 class KQCrypto
 {
@@ -66,6 +67,8 @@ public:
     static uint64_t decodeBase64(const char* text, uint8_t* out, uint64_t outSize);
     // Bytes written, or 0 at the first non-hex digit or when the text does not fit.
     static uint64_t decodeHex(const char* text, uint8_t* out, uint64_t outSize);
+    // Two lower-case digits per byte; empty for null data.
+    static std::string encodeHex(const uint8_t* data, uint64_t length);
     // Leaves the SHA-256 digest in context->digest; nothing for a null context.
     static void sha256(const uint8_t* data, uint64_t length, sha256Context* context);
     // out := base ^ exponent mod modulus, all `length` bytes most significant first. With a

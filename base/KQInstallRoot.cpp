@@ -37,10 +37,36 @@ int walkBeneath(int rootFd, const std::string& folder)
         if (part.empty() || part == ".")
             continue;
         const int next = ::openat(fd, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int error = errno;
         ::close(fd);
         fd = next;
+        errno = error;
     }
     return fd;
+}
+
+// Without openat2 a link on the way cannot be told from one that stays inside: both count as
+// leading out.
+bool ledOutside(int error)
+{
+    return error == EXDEV || error == ELOOP;
+}
+
+// A symbolic link at `leaf` whose target does not resolve beneath `parent`.
+bool linkLeadsOutside(int parent, const std::string& leaf)
+{
+    struct stat info{};
+    if (::fstatat(parent, leaf.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(info.st_mode))
+        return false;
+    open_how how{};
+    how.flags = O_PATH | O_CLOEXEC;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+    const long fd = ::syscall(SYS_openat2, parent, leaf.c_str(), &how, sizeof(how));
+    if (fd >= 0) {
+        ::close(static_cast<int>(fd));
+        return false;
+    }
+    return ledOutside(errno) || errno == ENOSYS;
 }
 
 }
@@ -77,6 +103,7 @@ int KQInstallRoot::openBeneath(const std::string& folder)
 
 int KQInstallRoot::parentOf(const std::string& path, std::string& leaf)
 {
+    escaped = false;
     if (rootFd < 0 || !KQPackageReader::isSafeRelativePath(path))
         return -1;
     std::string trimmed = path;
@@ -91,6 +118,7 @@ int KQInstallRoot::parentOf(const std::string& path, std::string& leaf)
         return cachedFd;
     closeFd(cachedFd);
     cachedFd = openBeneath(folder);
+    escaped = cachedFd < 0 && ledOutside(errno);
     cachedParent = folder;
     return cachedFd;
 }
@@ -115,16 +143,17 @@ bool KQInstallRoot::makeDirectory(const std::string& path, int mode)
     return result == 0;
 }
 
-bool KQInstallRoot::writeFile(const std::string& path, const uint8_t* bytes, uint64_t size, int mode,
-                              bool* modeSet)
+bool KQInstallRoot::writeFile(const std::string& path, const uint8_t* bytes, uint64_t size, int mode, int* kept)
 {
-    if (modeSet != nullptr)
-        *modeSet = false;
     std::string leaf;
     const int parent = parentOf(path, leaf);
     if (parent < 0)
         return false;
-    const int fd = ::openat(parent, leaf.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    // A FIFO, a link or another user's file planted at the path is never opened: it goes, and
+    // a fresh file takes its place or the write fails.
+    if (::unlinkat(parent, leaf.c_str(), 0) != 0 && errno != ENOENT)
+        return false;
+    const int fd = ::openat(parent, leaf.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
     uint64_t done = 0;
@@ -136,9 +165,13 @@ bool KQInstallRoot::writeFile(const std::string& path, const uint8_t* bytes, uin
             break;
         done += static_cast<uint64_t>(written);
     }
-    if (mode >= 0 && modeSet != nullptr)
-        *modeSet = ::fchmod(fd, static_cast<mode_t>(mode)) == 0;
-    return ::close(fd) == 0 && done == size;
+    bool complete = done == size && (mode < 0 || ::fchmod(fd, static_cast<mode_t>(mode)) == 0);
+    if (complete && kept != nullptr) {
+        *kept = fd;
+        return true;
+    }
+    complete = ::close(fd) == 0 && complete;
+    return complete;
 }
 
 bool KQInstallRoot::setMode(const std::string& path, int mode)
@@ -149,12 +182,13 @@ bool KQInstallRoot::setMode(const std::string& path, int mode)
         return false;
     // fchmodat2 refuses a link itself; the C library's emulation goes through /proc and
     // costs three more system calls.
-    const long result = ::syscall(fchmodat2Call, parent, leaf.c_str(), static_cast<mode_t>(mode), AT_SYMLINK_NOFOLLOW);
+    long result = ::syscall(fchmodat2Call, parent, leaf.c_str(), static_cast<mode_t>(mode), AT_SYMLINK_NOFOLLOW);
+    if (result != 0 && errno == ENOSYS)
+        result = ::fchmodat(parent, leaf.c_str(), static_cast<mode_t>(mode), AT_SYMLINK_NOFOLLOW);
     if (result == 0)
         return true;
-    if (errno != ENOSYS)
-        return false;
-    return ::fchmodat(parent, leaf.c_str(), static_cast<mode_t>(mode), AT_SYMLINK_NOFOLLOW) == 0;
+    escaped = linkLeadsOutside(parent, leaf);
+    return false;
 }
 
 bool KQInstallRoot::replaceWithLink(const std::string& path, const std::string& target)
@@ -165,4 +199,18 @@ bool KQInstallRoot::replaceWithLink(const std::string& path, const std::string& 
         return false;
     ::unlinkat(parent, leaf.c_str(), 0);
     return ::symlinkat(target.c_str(), parent, leaf.c_str()) == 0;
+}
+
+bool KQInstallRoot::removeFile(const std::string& path, int descriptor)
+{
+    std::string leaf;
+    const int parent = parentOf(path, leaf);
+    if (parent < 0)
+        return false;
+    struct stat written{};
+    struct stat present{};
+    if (::fstat(descriptor, &written) == 0 && ::fstatat(parent, leaf.c_str(), &present, AT_SYMLINK_NOFOLLOW) == 0
+        && written.st_dev == present.st_dev && written.st_ino == present.st_ino)
+        ::unlinkat(parent, leaf.c_str(), 0);
+    return true;
 }

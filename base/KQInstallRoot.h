@@ -22,21 +22,30 @@ public:
     bool exists(const std::string& path);
     // One directory with exactly `mode`; parents are not made.
     bool makeDirectory(const std::string& path, int mode);
-    // Creates or truncates a regular file and writes all bytes; false on any failure. With a
-    // mode of 0 or more, also gives the file those permission bits; `modeSet` tells whether
-    // that worked.
+    // Writes a new regular file with all bytes and, with a mode of 0 or more, those permission
+    // bits. Whatever stands at the path is removed first (a directory is not, and fails) and the
+    // file is created afresh, so nothing that was there is ever opened. With `kept`, the open
+    // descriptor goes to the caller, who closes it. False on any failure.
     bool writeFile(const std::string& path, const uint8_t* bytes, uint64_t size, int mode = -1,
-                   bool* modeSet = nullptr);
+                   int* kept = nullptr);
     // Permission bits of the file or directory at the path; a symbolic link there fails.
     bool setMode(const std::string& path, int mode);
     // Removes what is at the path (not a directory) and puts a symbolic link there.
     bool replaceWithLink(const std::string& path, const std::string& target);
+    // Removes the file at the path if it still is the one `descriptor` has open; false only when
+    // its folder cannot be reached.
+    bool removeFile(const std::string& path, int descriptor);
+
+    // The last call failed because its path leads outside the folder: through a link on the
+    // way, or a link at the path itself that points outside.
+    bool leftFolder() const { return escaped; }
 
 private:
     int rootFd = -1;
     // The parent folder of the last path, kept open: nodes come grouped by folder.
     std::string cachedParent;
     int cachedFd = -1;
+    bool escaped = false;
 
     // Descriptor of the folder that holds the path's last component (owned by this object),
     // and that component in `leaf`; -1 when the folder cannot be reached beneath the root.

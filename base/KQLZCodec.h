@@ -70,8 +70,9 @@ public:
         return true;
     }
 
-    // Decodes the whole stream into `output`, sized to S zero bytes first. False for a stream
-    // that is not consumed exactly, a symbol that needs bytes past the input's end, a match
+    // Decodes the whole stream into `output`, sized to S zero bytes first. False for an S that
+    // the stream's length cannot produce (checked before allocating), a stream that is not
+    // consumed exactly, a symbol that needs bytes past the input's end, a match
     // that reaches before the first output byte, or symbols that would produce more than S
     // bytes; the output then holds what was decoded so far. A match of distance 0 is refused;
     // one longer than its distance repeats the bytes it produces, as overlapping LZ77 copies do.
@@ -86,7 +87,8 @@ public:
             return false;
         int decodedSize = 0;
         kq_buftoint32(reinterpret_cast<const char*>(in) + 4, &decodedSize);
-        if (decodedSize < 0 || !output->alloc(static_cast<uint64_t>(decodedSize), false))
+        if (decodedSize < 0 || static_cast<uint64_t>(decodedSize) > largestDecodedSize(input->getSize() - 8)
+            || !output->alloc(static_cast<uint64_t>(decodedSize), false))
             return false;
 
         Decoder decoder{in + 8, in + input->getSize(), output->getPtr(), output->getPtr() + decodedSize};
@@ -94,6 +96,18 @@ public:
     }
 
 private:
+    // The most bytes that `length` bytes of groups can produce. The densest group is 17 bytes,
+    // a flag byte and eight matches of 17 bytes each; a shorter last group holds as many
+    // matches as fit and at most one literal.
+    static uint64_t largestDecodedSize(uint64_t length)
+    {
+        const uint64_t last = length % 17;
+        uint64_t most = length / 17 * 136;
+        if (last > 0)
+            most += (last - 1) / 2 * 17 + (last - 1) % 2;
+        return most;
+    }
+
     struct Match
     {
         int64_t length = 0;

@@ -1,9 +1,7 @@
 #include "base/KQUtils.h"
 
-#include "platform/appkit/Alert.h"
-#include "platform/appkit/Workspace.h"
-
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 
@@ -187,16 +185,6 @@ uint64_t kq_ticks()
     return nanoseconds / 1000000u;
 }
 
-bool kq_openurl(const char* url)
-{
-    return Workspace::openURL(url);
-}
-
-bool kq_message(const void*, const char* title, const char* text)
-{
-    return Alert::runInformational(title, text);
-}
-
 FILE* kq_fopen(const char* path, const char* mode)
 {
     if (path == nullptr || mode == nullptr)
@@ -236,6 +224,28 @@ bool kq_isfile(const std::string& path)
 {
     struct stat info{};
     return stat(path.c_str(), &info) == 0 && (info.st_mode & 0100000) != 0;
+}
+
+bool kq_replacefile(const std::string& path, const void* bytes, size_t length, int mode)
+{
+    std::string partial = path + ".XXXXXX";
+    const int fd = mkstemp(partial.data());
+    if (fd < 0)
+        return false;
+    bool written = fchmod(fd, static_cast<mode_t>(mode)) == 0;
+    const auto* data = static_cast<const uint8_t*>(bytes);
+    for (size_t done = 0; written && done < length;) {
+        const ssize_t count = write(fd, data + done, length - done);
+        written = count > 0;
+        if (written)
+            done += static_cast<size_t>(count);
+    }
+    written = fsync(fd) == 0 && written;
+    written = close(fd) == 0 && written;
+    if (written && rename(partial.c_str(), path.c_str()) == 0)
+        return true;
+    unlink(partial.c_str());
+    return false;
 }
 
 bool kq_setdirectory(const char* path)

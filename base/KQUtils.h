@@ -33,6 +33,9 @@ uint64_t kq_urlencode(char* dst, const char* src, uint64_t size);
 
 // Milliseconds of the monotonic clock.
 uint64_t kq_ticks();
+
+// These two are defined in base_desktop (on the toolkit), which only the application links, so
+// that the helper and the remover load no GUI library.
 // Opens the URL with the desktop's default handler; main thread only.
 bool kq_openurl(const char* url);
 // A modal informational alert; false without a display. `parent` is not used; main thread only.
@@ -45,6 +48,9 @@ bool kq_mkdir(const char* path, int mode);
 bool kq_exists(const std::string& path);
 bool kq_setFileAttributes(const std::string& path, int mode);
 bool kq_isfile(const std::string& path);
+// Writes the bytes to a new file beside `path` with `mode` and renames it over `path`, so that a
+// failed or interrupted write leaves the old file whole. False, nothing replaced, on any failure.
+bool kq_replacefile(const std::string& path, const void* bytes, size_t length, int mode);
 bool kq_setdirectory(const char* path);
 bool kq_getdirectory(char* buf, uint64_t size);
 // All bits set when the file cannot be opened.

@@ -1,14 +1,13 @@
 #include "base/KQWIDataHelper.h"
 
+#include "platform/foundation/HomeDirectory.h"
 #include "platform/foundation/SystemRoot.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,19 +15,6 @@ std::string KQWIDataHelper::lastErrorStr1;
 std::string KQWIDataHelper::lastErrorStr2;
 std::string KQWIDataHelper::currentUser;
 std::string KQWIDataHelper::currentHomeDir;
-
-// HOME, or the password database's home of the real user when HOME is unset, so that no
-// per-user path ever turns into a path of the system.
-static std::string homeFolder()
-{
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && *home != '\0')
-        return home;
-    const passwd* entry = getpwuid(getuid());
-    if (entry != nullptr && entry->pw_dir != nullptr)
-        return entry->pw_dir;
-    return {};
-}
 
 std::string KQWIDataHelper::wordWrap(std::string text, int width)
 {
@@ -200,13 +186,12 @@ void KQWIDataHelper::deleteTempFiles()
 
 std::string KQWIDataHelper::getUserDataPath()
 {
-    return homeFolder() + "/Library/Application Support";
+    return homeDirectory() + "/Library/Application Support";
 }
 
 std::string KQWIDataHelper::getApplicationStatePath()
 {
-    return homeFolder() + "/Library/Saved Application State"
-           + "/com.orvanta.plugins.OVKitloom.savedState/";
+    return homeDirectory() + "/Library/Saved Application State" + "/com.orvanta.plugins.OVKitloom.savedState/";
 }
 
 std::string KQWIDataHelper::getDataCachePath()

@@ -70,10 +70,10 @@ public:
     static std::string getRootPath(int location, int platform, const std::string& productName);
     // True when the path exists afterwards; folders past position 1024 need existing parents.
     static bool mkdirRecursive(const std::string& path, int mode);
-    // Runs /bin/sh with the script path, user, product name (when not empty) and home as its
-    // argument vector and waits; true when it ran, whatever its exit status.
-    static bool executeScriptFile(const std::string& scriptPath, const std::string& productName);
-    static bool deleteScriptFile(const std::string& scriptPath);
+    // Runs the script that `scriptFd` has open (never what is at its path) with /bin/sh, giving
+    // it the script path, user, product name (when not empty) and home as its argument vector,
+    // and waits; true when it ran, whatever its exit status.
+    static bool executeScriptFile(int scriptFd, const std::string& scriptPath, const std::string& productName);
     // For command lines made of constants only: never pass package or client text. -1 when
     // there is no /bin/sh, else 0 once the command ended.
     static int kqsystem(const std::string& command);

@@ -5,24 +5,23 @@
 #include "base/KQLZCodec.h"
 #include "base/KQPackageReader.h"
 #include "base/KQUtils.h"
+#include "platform/foundation/ChildProcess.h"
 #include "platform/foundation/SystemRoot.h"
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
-#include <spawn.h>
+#include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
 const char* const commandProcessor = "/bin/sh";
 const char* const notAPackage = "This is not a valid ovpackage file.";
+const char* const invalidPath = "Invalid path in package.";
 
 const char* const signingMarker = "Contents/__Pace_Eden.bundle/Contents/Resources/Signatures/codesign.dsig";
 const char* const signingLinkLocation = "/Resources/__Pace_Eden/Signatures/codesign.dsig";
@@ -43,25 +42,27 @@ bool isTolerated(const std::string& path)
            || path.find("Castellan QR-4\\07 Female Voice 4") != std::string::npos;
 }
 
-// Starts the argument vector with /bin/sh and waits for the child; false when it could not be
-// started or waited for.
-bool runShell(const std::vector<std::string>& arguments)
+// A node that could not be made: the containment texts when its path led outside the root,
+// else `title` and the node's path.
+bool failNode(const KQInstallRoot& target, const std::string& title, const std::string& path)
 {
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>("sh"));
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    pid_t child = 0;
-    if (posix_spawn(&child, commandProcessor, nullptr, nullptr, argv.data(), environ) != 0)
-        return false;
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR)
-            return false;
-    }
-    return true;
+    return target.leftFolder() ? fail("Error", invalidPath) : fail(title, path);
 }
+
+// Owns one open descriptor.
+struct Descriptor
+{
+    int fd = -1;
+
+    Descriptor() = default;
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
 
 // The link at the signing wrapper's Resources path, relative to the root; empty when the node
 // does not carry the wrapper's signature or the link would not lie below the root.
@@ -104,7 +105,7 @@ bool checkArchive(const KQPackage* package, uint64_t size, Archive& archive, std
             return fail("Unpack error (node)", notAPackage);
         const bool handled = node.type >= nodeDirectory && node.type <= nodePostInstallScript;
         if (handled && !KQPackageReader::isSafeRelativePath(node.path))
-            return fail("Error", "Invalid path in package.");
+            return fail("Error", invalidPath);
         if (!named && (node.type == nodeDirectory || node.type == nodeFile)) {
             productName = KQPackageReader::productName(node);
             named = true;
@@ -130,7 +131,7 @@ bool KQWIDataHelper::installPackage(const KQPackage* package, uint64_t size, std
         // the folder above it.
         if (location == locationApplications && !productName.empty()
             && !KQPackageReader::isSafeRelativePath(productName))
-            return fail("Error", "Invalid path in package.");
+            return fail("Error", invalidPath);
         root = getRootPath(location, 0, productName);
     }
     if (!mkdirRecursive(root, 0755))
@@ -159,12 +160,17 @@ bool KQWIDataHelper::handleNodes(const KQPackage* firstNode, uint64_t available,
         if (node.type != type)
             continue;
         if (!KQPackageReader::isSafeRelativePath(node.path))
-            return fail("Error", "Invalid path in package.");
+            return fail("Error", invalidPath);
         const std::string path = root + node.path;
         const bool isScript = type == nodePreInstallScript || type == nodePostInstallScript;
-        bool modeSet = false;
+        Descriptor script;
 
-        if (type != nodeDirectory) {
+        if (type == nodeDirectory) {
+            if (!target.exists(node.path) && !target.makeDirectory(node.path, node.mode))
+                return failNode(target, "Couldn't create directory.", path);
+            if (!target.setMode(node.path, node.mode) && (target.leftFolder() || !isTolerated(path)))
+                return failNode(target, "Couldn't set file attributes", path);
+        } else {
             KQData packed(node.payloadSize);
             if (node.payloadSize > 0)
                 std::memcpy(packed.getPtr(), node.payload, node.payloadSize);
@@ -175,20 +181,19 @@ bool KQWIDataHelper::handleNodes(const KQPackage* firstNode, uint64_t available,
             const std::string link = signingLinkPath(path, root);
             if (!link.empty())
                 target.replaceWithLink(link, signingLinkTarget);
-            // The mode is set on the open file when it was written, saving a lookup per file.
-            if (unpacked.getSize() > 0)
-                target.writeFile(node.path, unpacked.getPtr(), unpacked.getSize(), node.mode, &modeSet);
-        } else if (!target.exists(node.path) && !target.makeDirectory(node.path, node.mode)) {
-            return fail("Couldn't create directory.", path);
+            // The mode is set on the file just created, never on what stood at the path; a
+            // script keeps that file open to run it.
+            const bool written = unpacked.getSize() > 0
+                                 && target.writeFile(node.path, unpacked.getPtr(), unpacked.getSize(), node.mode,
+                                                     isScript ? &script.fd : nullptr);
+            if (!written && (target.leftFolder() || !isTolerated(path)))
+                return failNode(target, "Couldn't set file attributes", path);
         }
 
-        if (!modeSet && !target.setMode(node.path, node.mode) && !isTolerated(path))
-            return fail("Couldn't set file attributes", path);
-
         if (isScript) {
-            if (!executeScriptFile(path, productName))
+            if (!executeScriptFile(script.fd, path, productName))
                 return fail("Error", "Couldn't execute script file.");
-            if (!deleteScriptFile(path))
+            if (!target.removeFile(node.path, script.fd))
                 return fail("Error", "Couldn't delete script file.");
             // The script may have changed the folders below the root: resolve afresh.
             if (!target.open(root))
@@ -236,30 +241,29 @@ bool KQWIDataHelper::mkdirRecursive(const std::string& path, int mode)
     return kq_exists(path);
 }
 
-bool KQWIDataHelper::executeScriptFile(const std::string& scriptPath, const std::string& productName)
+bool KQWIDataHelper::executeScriptFile(int scriptFd, const std::string& scriptPath, const std::string& productName)
 {
+    // The shell reads the very file that was written, through a read-only descriptor of it;
+    // whatever stands at the path by now is never run.
+    Descriptor readable;
+    if (scriptFd >= 0)
+        readable.fd = ::open(("/proc/self/fd/" + std::to_string(scriptFd)).c_str(), O_RDONLY | O_CLOEXEC);
+    if (readable.fd < 0)
+        return false;
     struct stat info{};
-    if (::lstat(scriptPath.c_str(), &info) == 0 && S_ISREG(info.st_mode))
-        ::chmod(scriptPath.c_str(), (info.st_mode & 07777) | 0111);
+    if (::fstat(scriptFd, &info) == 0)
+        ::fchmod(scriptFd, (info.st_mode & 07777) | 0111);
 
     const char* user = std::getenv("USER");
     const char* home = std::getenv("HOME");
-    std::vector<std::string> arguments;
-    // A path that begins with "-" would be taken for an option of the shell.
-    arguments.push_back(scriptPath.compare(0, 1, "-") == 0 ? "./" + scriptPath : scriptPath);
+    // "." keeps the argument vector of a script run by its path: $0 is the path, then the user,
+    // the product name (when not empty) and the home.
+    std::vector<std::string> arguments = {commandProcessor, "-c", ". /dev/fd/3", scriptPath};
     arguments.push_back(!currentUser.empty() ? currentUser : user != nullptr ? user : "root");
     if (!productName.empty())
         arguments.push_back(productName);
     arguments.push_back(!currentHomeDir.empty() ? currentHomeDir : home != nullptr ? home : "");
-    return runShell(arguments);
-}
-
-bool KQWIDataHelper::deleteScriptFile(const std::string& scriptPath)
-{
-    if (scriptPath.empty())
-        return false;
-    ::unlink(scriptPath.c_str());
-    return true;
+    return runChildProcess(arguments, {{readable.fd, 3}}) != childNotStarted;
 }
 
 int KQWIDataHelper::kqsystem(const std::string& command)
@@ -268,6 +272,6 @@ int KQWIDataHelper::kqsystem(const std::string& command)
         fail("Error", "No command processor available");
         return -1;
     }
-    runShell({"-c", command});
+    runChildProcess({commandProcessor, "-c", command});
     return 0;
 }

@@ -1,13 +1,12 @@
 #pragma once
 
+#include "platform/foundation/HomeDirectory.h"
+
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
 #include <string>
 
-#include <pwd.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 // The one file logger of a process, below Library/Logs/<prefix>/ of the user's home folder.
 // No lock: the fields are set up before other threads start; afterwards every line opens the
@@ -42,7 +41,7 @@ public:
     {
         if (appName.empty() || version.empty() || prefix.empty())
             return;
-        const std::string home = homeFolder();
+        const std::string home = homeDirectory();
         if (home.empty())
             return;
         logPath = home + "/Library/Logs/" + prefix;
@@ -77,19 +76,5 @@ public:
         char text[80];
         const size_t length = std::strftime(text, sizeof(text), "%F %T", &local);
         return std::string(text, length);
-    }
-
-private:
-    // HOME names the user's folder; the password database's entry of the real user stands in
-    // when it is unset.
-    static std::string homeFolder()
-    {
-        const char* home = std::getenv("HOME");
-        if (home != nullptr && *home != '\0')
-            return home;
-        const passwd* entry = getpwuid(getuid());
-        if (entry != nullptr && entry->pw_dir != nullptr)
-            return entry->pw_dir;
-        return {};
     }
 };

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+class CKQWICheckboxOnOffButton;
 class KQWIInstallationHelperConnection;
 namespace VSTGUI {
 class CFrame;
@@ -108,7 +109,10 @@ public:
     // User settings file (WebInstallerDataUserData.cpp).
     bool importUserdata();
     bool exportUserdata();
-    void userData2FilterByCheckboxes();
+    // Ticks the formats from the saved filter mask; `showTick` then shows each format's state on
+    // its check box (the selection page passes setCheckboxChecked: catalogue/ knows no controls).
+    using CheckboxTick = void (*)(CKQWICheckboxOnOffButton* checkbox, bool checked);
+    void userData2FilterByCheckboxes(CheckboxTick showTick = nullptr);
 
     bool settingsValid = false;
     bool importing = false;

@@ -5,8 +5,9 @@
 #include "services/KQDownload.h"
 #include "base/KQData.h"
 #include "base/KQUtils.h"
+#include "base/KQVersion.h"
+#include "platform/foundation/Settings.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -20,14 +21,6 @@ const size_t encodedValueBuffer = 4096;
 
 // Formats the application never offers, by key prefix.
 const char* const withdrawnFormatPrefixes[] = {"audiosuite", "zz_unknown", "venue32", "rtas", "tdm"};
-
-std::string metadataHost()
-{
-    const char* overridden = std::getenv("OV_METADATA_HOST");
-    if (overridden != nullptr && *overridden != '\0')
-        return overridden;
-    return OV_METADATA_HOST;
-}
 
 std::string encoded(const std::string& value)
 {
@@ -70,11 +63,12 @@ int WebInstallerData::getMetadata()
     if (sendCredentials)
         body = "username=" + encoded(user.username) + "&password=" + encoded(user.pass);
     body += "&frameworkversion=5.2.0";
-    body += "&version=1.4.0";
-    body += "&buildnumber=23724";
+    body += "&version=" OV_VERSION;
+    body += "&buildnumber=" OV_BUILD_NUMBER;
     body += "&protocolversion=1.2.1";
 
-    KQDownload download(metadataHost(), "/ov_installer_meta.html", "OV/Online Inst", "application/x-www-form-urlencoded");
+    KQDownload download(applicationSetting("OV_METADATA_HOST"), "/ov_installer_meta.html", "OV/Online Inst",
+                        "application/x-www-form-urlencoded");
     KQData reply;
     if (!download.getFile(&reply, nullptr, nullptr, 32768, 30, KQDownload::POST, body)) {
         setProgress(1.0f);

@@ -304,13 +304,7 @@ bool WebInstallerData::getMD5(const std::string& path, std::string& digest)
         return false;
     KQCrypto::md5Context context;
     KQCrypto::md5(file.getPtr(), file.getSize(), &context);
-    static const char hexDigits[] = "0123456789abcdef";
-    std::string text;
-    for (const uint8_t byte : context.digest) {
-        text.push_back(hexDigits[byte >> 4]);
-        text.push_back(hexDigits[byte & 0x0f]);
-    }
-    digest = text;
+    digest = KQCrypto::encodeHex(context.digest, sizeof context.digest);
     return true;
 }
 

@@ -2,6 +2,7 @@
 #include "catalogue/WebInstallerData.h"
 
 #include "catalogue/InstalledStatusDocumentInternal.h"
+#include "base/KQUtils.h"
 #include "base/KQWIDataHelper.h"
 
 #include <cstdio>
@@ -11,7 +12,6 @@
 #include <string>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -129,24 +129,7 @@ bool InstalledStatusDocument::write(const std::string& path) const
     } catch (const json::exception&) {
         return false;
     }
-    std::string partial = path + ".XXXXXX";
-    const int fd = mkstemp(partial.data());
-    if (fd < 0)
-        return false;
-    bool written = fchmod(fd, 0644) == 0;
-    size_t done = 0;
-    while (written && done < text.size()) {
-        const ssize_t count = ::write(fd, text.data() + done, text.size() - done);
-        written = count > 0;
-        if (written)
-            done += static_cast<size_t>(count);
-    }
-    written = close(fd) == 0 && written;
-    if (!written || std::rename(partial.c_str(), path.c_str()) != 0) {
-        unlink(partial.c_str());
-        return false;
-    }
-    return true;
+    return kq_replacefile(path, text.data(), text.size(), 0644);
 }
 
 std::string WebInstallerData::getLocalJsonPath()

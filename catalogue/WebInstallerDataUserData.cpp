@@ -7,6 +7,7 @@
 #include "catalogue/UserData.h"
 #include "base/KQCrypto.h"
 #include "base/KQData.h"
+#include "base/KQUtils.h"
 #include "base/KQWIDataHelper.h"
 
 #include <cstdint>
@@ -14,38 +15,15 @@
 #include <cstring>
 #include <string>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace {
 
 const char* const xmlHeader = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
 constexpr size_t settingsKeyLength = 32;
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
+// Exactly 64 hexadecimal digits: a shorter text decodes to fewer bytes, a longer one does not fit.
 bool decodeKey(const char* hex, uint8_t (&key)[settingsKeyLength])
 {
-    if (hex == nullptr || std::strlen(hex) != 2 * settingsKeyLength)
-        return false;
-    for (size_t i = 0; i < settingsKeyLength; ++i) {
-        const int high = hexValue(hex[2 * i]);
-        const int low = hexValue(hex[2 * i + 1]);
-        if (high < 0 || low < 0)
-            return false;
-        key[i] = static_cast<uint8_t>(high * 16 + low);
-    }
-    return true;
+    return KQCrypto::decodeHex(hex, key, settingsKeyLength) == settingsKeyLength;
 }
 
 // The key comes from the build (OV_SETTINGS_KEY, 64 hexadecimal digits); the environment
@@ -67,30 +45,6 @@ const char* yesNo(bool value)
 std::string element(const char* indent, const char* tag, const std::string& value)
 {
     return std::string(indent) + "<" + tag + ">" + value + "</" + tag + ">\n";
-}
-
-// Writes beside the old file and renames over it, so an interrupted write leaves the previous
-// file whole; the file holds the password and is readable by its owner only.
-bool replaceFile(const std::string& path, const uint8_t* bytes, size_t length)
-{
-    std::string temporary = path + ".XXXXXX";
-    const int fd = mkstemp(temporary.data());
-    if (fd < 0)
-        return false;
-    bool written = fchmod(fd, 0600) == 0;
-    for (size_t done = 0; written && done < length;) {
-        const ssize_t count = write(fd, bytes + done, length - done);
-        if (count <= 0)
-            written = false;
-        else
-            done += static_cast<size_t>(count);
-    }
-    written = fsync(fd) == 0 && written;
-    written = close(fd) == 0 && written;
-    if (written && rename(temporary.c_str(), path.c_str()) == 0)
-        return true;
-    unlink(temporary.c_str());
-    return false;
 }
 
 } // namespace
@@ -131,9 +85,9 @@ bool WebInstallerData::exportUserdata()
         return true;
     std::string cipher = text;
     KQCrypto::rc4(key, settingsKeyLength, reinterpret_cast<uint8_t*>(cipher.data()), cipher.size());
-    // A file that cannot be written is skipped; the next start reads the previous one.
-    replaceFile(KQWIDataHelper::getUserXMLFilename(), reinterpret_cast<const uint8_t*>(cipher.data()),
-                cipher.size());
+    // A file that cannot be written is skipped; the next start reads the previous one. It holds
+    // the password and is readable by its owner only.
+    kq_replacefile(KQWIDataHelper::getUserXMLFilename(), cipher.data(), cipher.size(), 0600);
     return true;
 }
 
@@ -218,9 +172,12 @@ bool WebInstallerData::importUserdata()
     return settingsValid;
 }
 
-void WebInstallerData::userData2FilterByCheckboxes()
+void WebInstallerData::userData2FilterByCheckboxes(CheckboxTick showTick)
 {
     const uint32_t mask = static_cast<uint32_t>(UserData::instance().filterBy);
-    for (size_t i = 0; i < formats.size(); ++i)
+    for (size_t i = 0; i < formats.size(); ++i) {
         formats[i].selected = (mask >> (i % 32)) & 1u;
+        if (showTick != nullptr)
+            showTick(formats[i].checkbox, formats[i].selected);
+    }
 }

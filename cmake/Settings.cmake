@@ -8,3 +8,5 @@ set(OV_APP_BUNDLE_IDENTIFIER "com.orvanta.plugins.OVKitloom" CACHE STRING
     "Bundle identifier of the application; the helper's client requirement names it")
 set(OV_HELPER_APP_TARGET "OV-Kitloom" CACHE STRING
     "Target of the application executable that the helper's client requirement admits (empty: none)")
+set(OV_AUTHORIZATION_TIMEOUT 180 CACHE STRING
+    "Seconds the helper waits for a command's authorization (an administrator typing a password) before it cancels and refuses it")

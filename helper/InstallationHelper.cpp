@@ -251,7 +251,6 @@ XPCError InstallationHelper::checkAuthorization(const std::vector<uint8_t>& auth
 
 void InstallationHelper::getVersionWithReply(const VersionReply& reply)
 {
-    std::lock_guard<std::mutex> guard(commandMutex);
     reply(kInstallationHelperVersion);
     logInfo("Version requested.");
 }
@@ -264,7 +263,6 @@ void InstallationHelper::installPackageWithReply(const XPCCaller& caller,
                                                  const std::vector<uint8_t>& authorization,
                                                  const ErrorReply& reply)
 {
-    std::lock_guard<std::mutex> guard(commandMutex);
     XPCError error = checkAuthorization(authorization, kInstallPackageSelector, caller);
     if (!error.isNil()) {
         reply(error);
@@ -275,6 +273,7 @@ void InstallationHelper::installPackageWithReply(const XPCCaller& caller,
         reply(commandFailure("Installation refused", "The user and home folder must be the caller's own."));
         return;
     }
+    std::lock_guard<std::mutex> guard(commandMutex);
     KQData image;
     if (size < 1)
         image.read(packagePath.c_str(), 0);
@@ -328,10 +327,12 @@ void InstallationHelper::exchangeAppWithReply(const XPCCaller& caller,
                                               const std::vector<uint8_t>& authorization,
                                               const ErrorReply& reply)
 {
-    std::lock_guard<std::mutex> guard(commandMutex);
     XPCError error = checkAuthorization(authorization, kExchangeAppSelector, caller);
-    if (error.isNil())
+    std::unique_lock<std::mutex> guard(commandMutex, std::defer_lock);
+    if (error.isNil()) {
+        guard.lock();
         error = performExchange(caller, packagePath, appName, oldAppName, appPath, userName);
+    }
     reply(error);
     logInfo("OV-Kitloom app bundle exchange requested.");
 }
@@ -394,10 +395,12 @@ void InstallationHelper::repairUserDataRights(const XPCCaller& caller,
                                               const std::vector<uint8_t>& authorization,
                                               const ErrorReply& reply)
 {
-    std::lock_guard<std::mutex> guard(commandMutex);
     XPCError error = checkAuthorization(authorization, kRepairUserDataRightsSelector, caller);
-    if (error.isNil())
+    std::unique_lock<std::mutex> guard(commandMutex, std::defer_lock);
+    if (error.isNil()) {
+        guard.lock();
         error = performRepair(caller, dataCachePath, savedStatePath, appPath, oldAppName, userName);
+    }
     reply(error);
     logInfo("Repair user data rights on OV-Kitloom app bundle requested.");
 }

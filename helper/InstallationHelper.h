@@ -12,9 +12,9 @@
 #include <vector>
 
 // The privileged helper: the listener's delegate and the object that serves
-// InstallationHelperProtocol. One instance serves every connection; one command runs at a time.
-// Callers are identified by the bus; user names and paths they send are checked against that
-// identity after the authorization and before anything is touched.
+// InstallationHelperProtocol. One instance serves every connection; the work of one command on
+// files runs at a time. Callers are identified by the bus; user names and paths they send are
+// checked against that identity after the authorization and before anything is touched.
 class InstallationHelper : public XPCListenerDelegate
 {
 public:
@@ -54,8 +54,9 @@ public:
 private:
     std::unique_ptr<XPCListener> listenerObject;
     std::vector<XPCCodeRequirement> authorizedClients;
-    // Held by every command from its start until after its reply and log line: the commands
-    // share the last-error texts, the script user and home, the file-creation mask and the
-    // folders they change.
+    // Held by a command's work on files until after its reply and log line: the commands share
+    // the last-error texts, the script user and home, the file-creation mask and the folders
+    // they change. Never held while a caller can delay it: authorizations run before, and the
+    // version needs none.
     std::mutex commandMutex;
 };

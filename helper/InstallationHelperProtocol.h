@@ -1,12 +1,13 @@
 #pragma once
 
+#include "base/KQVersion.h"
 #include "platform/xpc/XPCInterface.h"
 
 // The helper's service, its version and the selectors of InstallationHelperProtocol, shared by
 // the helper and its client.
 constexpr const char* kInstallationHelperServiceName = "com.orvanta.ov-installationhelper";
-// "1.4.0" and the build number joined by a full stop; the client requires exactly this text.
-constexpr const char* kInstallationHelperVersion = "1.4.0.23724";
+// The version and the build number joined by a full stop; the client requires exactly this text.
+constexpr const char* kInstallationHelperVersion = OV_VERSION "." OV_BUILD_NUMBER;
 
 constexpr const char* kRepairUserDataRightsSelector =
     "repairUserDataRights:andPathSavedApplicationStates:andAppPath:andOldAppName:andUserName:"

@@ -11,15 +11,24 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build="$top/build/demo"
 screenshot="$build/kitloom-screenshot.png"
-app="$build/OV-Kitloom.app/Contents/MacOS/OV-Kitloom"
-title="Orvanta Kitloom V1.4.0"
+bundle="$build/OV-Kitloom.app"
+app="$bundle/Contents/MacOS/OV-Kitloom"
 
 say() { echo "demo: $*"; }
+
+# The window's title carries the version the bundle was built with.
+window_title() {
+  local version
+  version=$(sed -n '/<key>CFBundleShortVersionString<\/key>/{n;s/.*<string>\(.*\)<\/string>.*/\1/p;}' \
+    "$bundle/Contents/Info.plist")
+  echo "Orvanta Kitloom V$version"
+}
 
 # Runs the application once the services are up, as the user named in DEMO_USER (empty: the
 # caller), on DISPLAY; under Xvfb (DEMO_HEADLESS=1) it takes the screenshot and ends it.
 run_app() {
-  local runner=()
+  local runner=() title
+  title=$(window_title)
   # The system root's temporary folder, shared like the machine's own.
   mkdir -p "$OV_SYSTEM_ROOT/tmp"
   chmod 1777 "$OV_SYSTEM_ROOT/tmp"
@@ -50,8 +59,17 @@ run_app() {
     return 1
   fi
   sleep "$DEMO_SECONDS"
-  local X Y WIDTH HEIGHT WINDOW SCREEN
-  eval "$(xdotool search --name "$title" getwindowgeometry --shell | head -n 6)"
+  # The window is gone when the application has ended meanwhile (Decline on the licence).
+  local geometry X Y WIDTH HEIGHT WINDOW SCREEN
+  if ! geometry=$(xdotool search --name "$title" getwindowgeometry --shell 2>/dev/null | head -n 6) \
+    || [ -z "$geometry" ]; then
+    local status=0
+    kill -TERM "$pid" 2>/dev/null || true
+    wait "$pid" || status=$?
+    say "the window closed before the screenshot; the application ended with exit code $status"
+    return 0
+  fi
+  eval "$geometry"
   say "window \"$title\": content ${WIDTH} x ${HEIGHT} at ${X},${Y}"
   /usr/bin/python3 - "$screenshot" "$X" "$Y" "$WIDTH" "$HEIGHT" <<'PY'
 import sys
@@ -82,12 +100,8 @@ fi
 export DEMO_SECONDS
 
 "$top/scripts/setup.sh"
-cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF >/dev/null
+cmake --log-level=WARNING -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF
 cmake --build "$build" -j "$(nproc)"
-if [ ! -x "$app" ]; then
-  say "the application was not built"
-  exit 1
-fi
 
 work=$(mktemp -d /tmp/kitloom-demo-XXXXXX)
 chmod 755 "$work"
@@ -107,20 +121,15 @@ cleanup() {
 trap cleanup EXIT
 
 # The stand-in web service on loopback, with its own CA.
-webservice="$build/webservice/ov-webservice"
-if [ -x "$webservice" ]; then
-  bash "$top/tests/support/webservice.sh" start "$work/webservice" "$webservice" "$top/webservice/make-certs.sh" \
-    "$build/sample-catalogue" >/dev/null
-  service=1
-  host=$(sed -n 's/^host=//p' "$work/webservice/webservice.env")
-  export OV_METADATA_HOST="$host" OV_UPDATE_HOST="$host" OV_WEBSITE="https://$host"
-  export OV_TRUST_ANCHOR
-  OV_TRUST_ANCHOR=$(sed -n 's/^ca=//p' "$work/webservice/webservice.env")
-  say "web service listening on https://$host (CA $OV_TRUST_ANCHOR)"
-  say "sign in with the demo account: e-mail demo@kitloom.test, password kitloom-demo"
-else
-  say "the web service was not built; the application runs without it"
-fi
+bash "$top/tests/support/webservice.sh" start "$work/webservice" "$build/webservice/ov-webservice" \
+  "$top/webservice/make-certs.sh" "$build/sample-catalogue" >/dev/null
+service=1
+host=$(sed -n 's/^host=//p' "$work/webservice/webservice.env")
+export OV_METADATA_HOST="$host" OV_UPDATE_HOST="$host" OV_WEBSITE="https://$host"
+export OV_TRUST_ANCHOR
+OV_TRUST_ANCHOR=$(sed -n 's/^ca=//p' "$work/webservice/webservice.env")
+say "web service listening on https://$host (CA $OV_TRUST_ANCHOR)"
+say "sign in with the demo account: e-mail demo@kitloom.test, password kitloom-demo"
 
 # The display: the caller's when it answers, else a private Xvfb.
 if [ -n "${DISPLAY:-}" ] && xdotool getdisplaygeometry >/dev/null 2>&1; then
@@ -138,18 +147,13 @@ else
 fi
 
 # As root: the private system bus with polkitd, and the application as an ordinary user on it.
-if [ "$(id -u)" -eq 0 ] && [ -f "$top/tests/support/system-bus.sh" ]; then
+if [ "$(id -u)" -eq 0 ]; then
   if [ -n "${SUDO_USER:-}" ] && [ "$SUDO_USER" != root ]; then
     export DEMO_USER="$SUDO_USER"
   fi
   say "starting the private system bus with polkitd"
   bash "$top/tests/support/system-bus.sh" bash -c \
     'export DEMO_USER="${DEMO_USER:-$OV_TEST_USER}"; exec bash "$0" --run-app' "$top/scripts/demo.sh"
-elif [ "$(id -u)" -eq 0 ]; then
-  say "no private system bus in this tree; the application runs without the helper"
-  id kitloomdemo >/dev/null 2>&1 || useradd --system --no-create-home --home-dir /nonexistent \
-    --shell /usr/sbin/nologin kitloomdemo
-  DEMO_USER=kitloomdemo run_app
 else
   say "the private system bus needs root; the application runs without the helper"
   run_app

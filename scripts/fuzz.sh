@@ -1,23 +1,26 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets with clang and libFuzzer in build/fuzz and runs each for a bounded
-# time, all at once; any crash, leak or sanitizer finding makes the script fail.
+# Builds the fuzz targets with clang and libFuzzer in build/fuzz (a compiler warning fails the
+# build) and runs each for a bounded time, all at once; any crash, leak or sanitizer finding
+# makes the script fail.
 # FUZZ_SECONDS sets the time per target (default 20).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build="$top/build/fuzz"
 seconds=${FUZZ_SECONDS:-20}
 
-cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKQ_SANITIZE=ON -DKQ_FUZZ=ON \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+cmake --log-level=WARNING -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKQ_SANITIZE=ON -DKQ_FUZZ=ON \
+  -DKQ_WERROR=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_C_FLAGS="-O1 -fsanitize=fuzzer-no-link" -DCMAKE_CXX_FLAGS="-O1 -fsanitize=fuzzer-no-link" \
-  -DBUILD_TESTING=ON >/dev/null
+  -DBUILD_TESTING=ON
 mapfile -t targets < <(cd "$top/tests/fuzz" && ls -1 ./*_fuzz.cpp | sed 's|^\./||; s|\.cpp$||')
-if ! cmake --build "$build" -j "$(nproc)" --target "${targets[@]}" ovpackage >"$build/build.log" 2>&1; then
+if ! cmake --build "$build" -j "$(nproc)" --target "${targets[@]}" ovpackage fuzz_seeds >"$build/build.log" 2>&1; then
   tail -n 50 "$build/build.log"
   exit 1
 fi
 
-# Seeds: real packages of every layout, made by the package tool, and a few kq77 streams.
+# Seeds: real packages of every layout, made by the package tool, a few kq77 streams, and the
+# sample catalogue's replies and file lists, a settings file and status files as the
+# application writes them (fuzz_seeds).
 seeds="$build/seeds"
 rm -rf "$seeds"
 mkdir -p "$seeds/tree/Foo.vst3/Contents" "$seeds/package" "$seeds/kq77"
@@ -32,12 +35,13 @@ done
   --post "$seeds/post.sh" >/dev/null
 printf 'kq77\000\000\000\001\100a\000' >"$seeds/kq77/literal"
 printf 'kq77\000\000\000\007\060ab\003\002\000' >"$seeds/kq77/repeat"
+"$build/tests/fuzz/fuzz_seeds" "$seeds"
 
 seedsFor() {
   case "$1" in
     package_*) echo "$seeds/package" ;;
     kq77_*) echo "$seeds/kq77" ;;
-    *) ;;
+    *) echo "$seeds/${1%_fuzz}" ;;
   esac
 }
 
@@ -47,9 +51,7 @@ for target in "${targets[@]}"; do
   corpus="$build/corpus/$target"
   mkdir -p "$corpus"
   # shellcheck disable=SC2046
-  # A kq77 stream may declare up to 2 GiB of output, which is zero-filled even when the stream
-  # is short, so one input may need that much memory.
-  "$build/tests/fuzz/$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 \
+  "$build/tests/fuzz/$target" -max_total_time="$seconds" -timeout=20 \
     -artifact_prefix="$build/artifacts/$target-" -print_final_stats=0 "$corpus" $(seedsFor "$target") \
     >"$build/$target.log" 2>&1 &
   pids+=($!)

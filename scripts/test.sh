@@ -1,11 +1,26 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything with the sanitizers and runs every test.
+# Installs what is missing, builds everything with the sanitizers in build/test (a compiler
+# warning fails the build) and runs the tests, then the fuzz targets (scripts/fuzz.sh).
+#
+#   scripts/test.sh                          every test, then the fuzz targets
+#   scripts/test.sh <ctest arguments>        only the tests they select, no fuzzing
+#   scripts/test.sh --fuzz <ctest arguments> the tests they select, then the fuzz targets
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+fuzz=1
+if [ $# -gt 0 ]; then
+  fuzz=0
+  if [ "$1" = "--fuzz" ]; then
+    fuzz=1
+    shift
+  fi
+fi
 "$top/scripts/setup.sh"
 build="$top/build/test"
-cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKQ_SANITIZE=ON >/dev/null
+cmake --log-level=WARNING -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKQ_SANITIZE=ON -DKQ_WERROR=ON
 cmake --build "$build" -j "$(nproc)"
 cd "$build"
 ctest --output-on-failure -j "$(nproc)" "$@"
-"$top/scripts/fuzz.sh"
+if [ "$fuzz" -eq 1 ]; then
+  "$top/scripts/fuzz.sh"
+fi

@@ -4,6 +4,7 @@
 #include "services/WIAutoUpdate.h"
 #include "helper/InstallationHelperProtocol.h"
 #include "helper/InstallationHelperShared.h"
+#include "base/KQVersion.h"
 #include "platform/foundation/MainThreadQueue.h"
 #include "platform/servicemanagement/ServiceManagement.h"
 #include "platform/xpc/XPCConnection.h"
@@ -25,7 +26,7 @@ std::string environment(const char* name)
 
 std::string requiredVersion()
 {
-    return std::string("1.4.0") + "." + "23724";
+    return std::string(OV_VERSION) + "." + OV_BUILD_NUMBER;
 }
 
 } // namespace

@@ -18,24 +18,6 @@
 
 using VSTGUI::CRect;
 
-namespace {
-
-// The label-button family's title colours by index, applied to the title label at once.
-template <typename Button>
-void setTitleColors(Button* button, int back, int hoverBack, int font, int hoverFont, int frame)
-{
-    button->normalBackColor = uiColorTable[back];
-    button->hoverBackColor = uiColorTable[hoverBack];
-    button->normalFontColor = uiColorTable[font];
-    button->hoverFontColor = uiColorTable[hoverFont];
-    button->frameColor = uiColorTable[frame];
-    button->titleLabel->setBackColor(button->normalBackColor);
-    button->titleLabel->setFontColor(button->normalFontColor);
-    button->titleLabel->setFrameColor(button->frameColor);
-}
-
-} // namespace
-
 KQWIPageLogin::KQWIPageLogin(VSTGUI::IControlListener* editorListener, const CRect& rect, int pageId,
                              KQWIResources* resources, void* parentHandle)
     : KQWIPageBase(editorListener, rect, pageId, resources, parentHandle)

@@ -9,6 +9,7 @@
 #include "ui/KQWIUIHelpers.h"
 #include "base/KQData.h"
 #include "base/KQUtils.h"
+#include "base/KQVersion.h"
 #include "base/KQWIDataHelper.h"
 #include "platform/foundation/Settings.h"
 #include "platform/vstgui/CFontDesc.h"
@@ -23,8 +24,8 @@ using VSTGUI::CRect;
 
 namespace {
 
-const char* const applicationVersion = "1.4.0";
-const char* const applicationBuild = "23724";
+const char* const applicationVersion = OV_VERSION;
+const char* const applicationBuild = OV_BUILD_NUMBER;
 
 // A line without a line feed after it is cut at this many characters.
 constexpr size_t unterminatedLineLength = 72;

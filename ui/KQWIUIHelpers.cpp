@@ -1,6 +1,8 @@
 #include "ui/KQWIUIHelpers.h"
 
 #include "ui/CKQWICheckboxOnOffButton.h"
+#include "ui/CKQWIKickButton.h"
+#include "ui/CKQWIOnOffButton.h"
 #include "ui/CKQWIRadioKickButton.h"
 #include "ui/KQWIHoverKickButton.h"
 #include "ui/KQWIUIConstants.h"
@@ -73,4 +75,27 @@ void setRadioChecked(CKQWIRadioKickButton* radio, bool checked)
 void setCheckboxChecked(CKQWICheckboxOnOffButton* checkbox, bool checked)
 {
     setIconChecked(checkbox, checked);
+}
+
+template <typename Button>
+static void applyTitleColors(Button* button, int back, int hoverBack, int font, int hoverFont, int frame)
+{
+    button->normalBackColor = uiColorTable[back];
+    button->hoverBackColor = uiColorTable[hoverBack];
+    button->normalFontColor = uiColorTable[font];
+    button->hoverFontColor = uiColorTable[hoverFont];
+    button->frameColor = uiColorTable[frame];
+    button->titleLabel->setBackColor(button->normalBackColor);
+    button->titleLabel->setFontColor(button->normalFontColor);
+    button->titleLabel->setFrameColor(button->frameColor);
+}
+
+void setTitleColors(CKQWIKickButton* button, int back, int hoverBack, int font, int hoverFont, int frame)
+{
+    applyTitleColors(button, back, hoverBack, font, hoverFont, frame);
+}
+
+void setTitleColors(CKQWIOnOffButton* button, int back, int hoverBack, int font, int hoverFont, int frame)
+{
+    applyTitleColors(button, back, hoverBack, font, hoverFont, frame);
 }

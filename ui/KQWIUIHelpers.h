@@ -15,6 +15,8 @@ class IControlListener;
 } // namespace VSTGUI
 
 class CKQWICheckboxOnOffButton;
+class CKQWIKickButton;
+class CKQWIOnOffButton;
 class CKQWIRadioKickButton;
 class KQWIHoverKickButton;
 
@@ -34,3 +36,7 @@ KQWIHoverKickButton* addHoverKickButton(VSTGUI::CViewContainer* container, VSTGU
 // (colour 13 checked, 6 not).
 void setRadioChecked(CKQWIRadioKickButton* radio, bool checked);
 void setCheckboxChecked(CKQWICheckboxOnOffButton* checkbox, bool checked);
+// The label-button family's colours, by index into uiColorTable, applied to the title label at
+// once.
+void setTitleColors(CKQWIKickButton* button, int back, int hoverBack, int font, int hoverFont, int frame);
+void setTitleColors(CKQWIOnOffButton* button, int back, int hoverBack, int font, int hoverFont, int frame);

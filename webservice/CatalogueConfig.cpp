@@ -174,13 +174,7 @@ std::string CatalogueConfig::passwordDigest(const std::string& salt, const std::
     const std::string text = salt + password;
     KQCrypto::sha256Context context;
     KQCrypto::sha256(reinterpret_cast<const uint8_t*>(text.data()), text.size(), &context);
-    static const char digits[] = "0123456789abcdef";
-    std::string hex;
-    for (uint8_t byte : context.digest) {
-        hex += digits[byte >> 4];
-        hex += digits[byte & 15];
-    }
-    return hex;
+    return KQCrypto::encodeHex(context.digest, sizeof context.digest);
 }
 
 const CatalogueAccount* CatalogueConfig::signIn(const std::string& email, const std::string& password) const

@@ -1,6 +1,7 @@
 #include "webservice/CatalogueReply.h"
 
 #include "webservice/CatalogueConfig.h"
+#include "webservice/XMLText.h"
 
 #include <vector>
 
@@ -17,7 +18,7 @@ public:
     void close(const char* name) { text += std::string("</") + name + ">\n"; }
     void value(const char* name, const std::string& value)
     {
-        text += std::string("<") + name + ">" + CatalogueReply::escape(value) + "</" + name + ">\n";
+        text += std::string("<") + name + ">" + xmlEscaped(value) + "</" + name + ">\n";
     }
     void value(const char* name, int number) { value(name, std::to_string(number)); }
     void flag(const char* name, bool on) { value(name, on ? "true" : "false"); }
@@ -122,23 +123,6 @@ void writeVendorsAndFormats(Writer& out, const CatalogueConfig& config, bool com
 }
 
 } // namespace
-
-std::string CatalogueReply::escape(const std::string& text)
-{
-    std::string escaped;
-    escaped.reserve(text.size());
-    for (char c : text) {
-        if (c == '&')
-            escaped += "&amp;";
-        else if (c == '\'')
-            escaped += "&#39;";
-        else if (c == '"')
-            escaped += "&quot;";
-        else
-            escaped += c;
-    }
-    return escaped;
-}
 
 std::string CatalogueReply::catalogue(const CatalogueConfig& config, const std::string& host,
                                       const std::string& update, bool complete, const std::string& signature)

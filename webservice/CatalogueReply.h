@@ -6,8 +6,8 @@ class CatalogueConfig;
 
 // The XML documents that answer the metadata request. Elements stand in the one order the
 // client reads them, separated by line feeds only (the client strips those; a blank between
-// two elements would hide the rest). Texts are written with '&', '\'' and '"' as entities,
-// which the client decodes before it parses.
+// two elements would hide the rest). Texts are written with XML's special characters as
+// entities, which the client decodes before it parses.
 class CatalogueReply
 {
 public:
@@ -18,6 +18,4 @@ public:
                                  bool complete, const std::string& signature);
     // An error state carrying `message` for the user.
     static std::string error(const std::string& message, const std::string& signature);
-
-    static std::string escape(const std::string& text);
 };

@@ -3,6 +3,7 @@
 #include "webservice/CatalogueConfig.h"
 #include "webservice/CatalogueReply.h"
 #include "webservice/WebService.h"
+#include "webservice/XMLText.h"
 
 #include <cctype>
 #include <memory>
@@ -49,7 +50,7 @@ void answerMetadata(const CatalogueConfig& config, const std::string& defaultUpd
 
 std::string htmlPage(const CataloguePage& page)
 {
-    const std::string title = CatalogueReply::escape(page.title);
+    const std::string title = xmlEscaped(page.title);
     return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + title + "</title></head><body><h1>"
            + title + "</h1>\n" + page.body + "\n</body></html>\n";
 }

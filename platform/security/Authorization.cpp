@@ -7,6 +7,8 @@
 
 #include <polkit/polkit.h>
 
+#include <charconv>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -137,6 +139,19 @@ static std::string elementText(const std::string& document, const std::string& e
     return unescapeXML(document.substr(start + open.size(), end - start - open.size()));
 }
 
+// The start of a command line that runs a tool as root through pkexec. pkexec clears the
+// environment; a sandboxed system root is handed on through env, so that the tool works inside
+// it as well.
+static std::vector<std::string> throughPkexec(const std::string& tool)
+{
+    std::vector<std::string> command = {"/usr/bin/pkexec"};
+    const std::string root = systemRoot();
+    if (!root.empty())
+        command.insert(command.end(), {"/usr/bin/env", "OV_SYSTEM_ROOT=" + root});
+    command.push_back(tool);
+    return command;
+}
+
 // pkexec's own exit codes: 126 the user dismissed or was refused, 127 no authorization possible.
 static OSStatus statusForPkexecExit(int exitCode)
 {
@@ -225,6 +240,79 @@ static PolkitSubject* newSubject(const AuthorizationOpaqueRef& reference)
                                              static_cast<gint>(reference.caller.uid));
 }
 
+// Seconds one check may wait for polkit's answer: long enough for an administrator to type a
+// password, short enough that a caller whose authentication agent never answers cannot hold a
+// check for ever. The build's value; the environment variable of the same name replaces it
+// when it holds a whole number of seconds (tests).
+static unsigned authorizationTimeout()
+{
+    const char* text = std::getenv("OV_AUTHORIZATION_TIMEOUT");
+    unsigned seconds = 0;
+    if (text != nullptr) {
+        const char* end = text + std::strlen(text);
+        const auto [stop, error] = std::from_chars(text, end, seconds);
+        if (error == std::errc() && stop == end && seconds > 0)
+            return seconds;
+    }
+    return OV_AUTHORIZATION_TIMEOUT;
+}
+
+// One check in flight on a main context of its own.
+struct PendingCheck
+{
+    GCancellable* cancellable = nullptr;
+    PolkitAuthorizationResult* result = nullptr;
+    GError* error = nullptr;
+    bool done = false;
+    bool timedOut = false;
+};
+
+static void onCheckAnswered(GObject* authority, GAsyncResult* answer, gpointer data)
+{
+    auto* check = static_cast<PendingCheck*>(data);
+    check->result = polkit_authority_check_authorization_finish(POLKIT_AUTHORITY(authority), answer, &check->error);
+    check->done = true;
+}
+
+// With a cancellable, polkit gives the check a cancellation id and cancels it in polkitd by
+// that id, which also ends the authentication dialogue the check had started.
+static gboolean onCheckTimeout(gpointer data)
+{
+    auto* check = static_cast<PendingCheck*>(data);
+    check->timedOut = true;
+    g_cancellable_cancel(check->cancellable);
+    return G_SOURCE_REMOVE;
+}
+
+// Waits for the answer at most authorizationTimeout() seconds, then cancels the check and
+// refuses. The cancellation's own reply may still be queued on the context when it is
+// released; GDBus keeps the context alive for it.
+static PolkitAuthorizationResult* checkWithinTimeout(PolkitAuthority* authority, PolkitSubject* subject,
+                                                     const char* rightName, PolkitCheckAuthorizationFlags flags,
+                                                     bool& timedOut, GError** error)
+{
+    GMainContext* context = g_main_context_new();
+    g_main_context_push_thread_default(context);
+    PendingCheck check;
+    check.cancellable = g_cancellable_new();
+    polkit_authority_check_authorization(authority, subject, rightName, nullptr, flags, check.cancellable,
+                                         onCheckAnswered, &check);
+    GSource* timer = g_timeout_source_new_seconds(authorizationTimeout());
+    g_source_set_callback(timer, onCheckTimeout, &check, nullptr);
+    g_source_attach(timer, context);
+    while (!check.done)
+        g_main_context_iteration(context, TRUE);
+    g_source_destroy(timer);
+    g_source_unref(timer);
+    g_object_unref(check.cancellable);
+    g_main_context_pop_thread_default(context);
+    g_main_context_unref(context);
+    timedOut = check.timedOut;
+    if (check.error != nullptr)
+        g_propagate_error(error, check.error);
+    return check.result;
+}
+
 static OSStatus checkOneRight(PolkitAuthority* authority, PolkitSubject* subject,
                               const char* rightName, bool interactive)
 {
@@ -232,8 +320,14 @@ static OSStatus checkOneRight(PolkitAuthority* authority, PolkitSubject* subject
         ? POLKIT_CHECK_AUTHORIZATION_FLAGS_ALLOW_USER_INTERACTION
         : POLKIT_CHECK_AUTHORIZATION_FLAGS_NONE;
     GError* error = nullptr;
-    PolkitAuthorizationResult* result = polkit_authority_check_authorization_sync(
-        authority, subject, rightName, nullptr, flags, nullptr, &error);
+    bool timedOut = false;
+    PolkitAuthorizationResult* result = checkWithinTimeout(authority, subject, rightName, flags, timedOut, &error);
+    if (timedOut) {
+        g_clear_error(&error);
+        if (result != nullptr)
+            g_object_unref(result);
+        return errAuthorizationDenied;
+    }
     if (result == nullptr) {
         // Unknown actions and an unreachable daemon both end here: refused.
         const bool unknownRight = error != nullptr && error->domain == POLKIT_ERROR;
@@ -353,9 +447,9 @@ OSStatus AuthorizationRightSet(AuthorizationRef authorization, const char* right
     const std::string tool = bundleCommandPath("security");
     if (tool.empty() || access(tool.c_str(), X_OK) != 0)
         return errAuthorizationToolEnvironmentError;
-    const int exitCode =
-        runChildProcess({"/usr/bin/pkexec", tool, "authorizationdb", "write", rightName, rule, text});
-    return statusForPkexecExit(exitCode);
+    std::vector<std::string> command = throughPkexec(tool);
+    command.insert(command.end(), {"authorizationdb", "write", rightName, rule, text});
+    return statusForPkexecExit(runChildProcess(command));
 }
 
 OSStatus AuthorizationRightRemove(AuthorizationRef authorization, const char* rightName)
@@ -378,10 +472,8 @@ OSStatus AuthorizationExecuteWithPrivileges(AuthorizationRef authorization, cons
         return errAuthorizationInvalidRef;
     if (pathToTool == nullptr || pathToTool[0] != '/' || communicationsPipe != nullptr)
         return errAuthorizationInvalidPointer;
-    std::vector<std::string> command;
-    if (geteuid() != 0)
-        command.emplace_back("/usr/bin/pkexec");
-    command.emplace_back(pathToTool);
+    std::vector<std::string> command = geteuid() != 0 ? throughPkexec(pathToTool)
+                                                      : std::vector<std::string>{pathToTool};
     for (char* const* argument = arguments; argument != nullptr && *argument != nullptr; ++argument)
         command.emplace_back(*argument);
     const int exitCode = runChildProcess(command);

@@ -123,7 +123,8 @@ OSStatus AuthorizationRightSet(AuthorizationRef authorization, const char* right
 OSStatus AuthorizationRightRemove(AuthorizationRef authorization, const char* rightName);
 
 // Runs a tool as root through pkexec with an argument vector, after polkit asked for an
-// administrator; waits for it. `communicationsPipe` must be null.
+// administrator; waits for it. A system root (OV_SYSTEM_ROOT) goes with it. `communicationsPipe`
+// must be null.
 OSStatus AuthorizationExecuteWithPrivileges(AuthorizationRef authorization, const char* pathToTool,
                                             AuthorizationFlags options, char* const* arguments,
                                             FILE** communicationsPipe);

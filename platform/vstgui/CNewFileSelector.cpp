@@ -71,16 +71,13 @@ std::vector<std::string> runChooser(const CNewFileSelector::Request& request)
 
 } // namespace
 
-CNewFileSelector::CNewFileSelector(CFrame* parent, Style style)
-    : frame(parent), request{style, {}, {}, {}, {}, false}
-{
-}
+CNewFileSelector::CNewFileSelector(Style style) : request{style, {}, {}, {}, {}, false} {}
 
 CNewFileSelector* CNewFileSelector::create(CFrame* parent, Style style)
 {
     if (parent == nullptr)
         return nullptr;
-    return new CNewFileSelector(parent, style);
+    return new CNewFileSelector(style);
 }
 
 void CNewFileSelector::setModalHandler(ModalHandler handler)

@@ -56,9 +56,8 @@ public:
     UTF8StringPtr getSelectedFile(uint32_t index) const;
 
 private:
-    CNewFileSelector(CFrame* parent, Style style);
+    explicit CNewFileSelector(Style style);
 
-    CFrame* frame;
     Request request;
     std::vector<std::string> selected;
 };

@@ -3,6 +3,7 @@
 #include "platform/vstgui/CPoint.h"
 #include "platform/vstgui/UTF8String.h"
 
+#include <cstdint>
 #include <memory>
 
 namespace VSTGUI {
@@ -19,6 +20,8 @@ public:
 
     // Null when the file cannot be read or is no PNG image.
     static std::shared_ptr<IPlatformBitmap> createFromPath(UTF8StringPtr path);
+    // Null when the bytes are no PNG image.
+    static std::shared_ptr<IPlatformBitmap> createFromMemory(const void* bytes, uint32_t size);
     // A file of the application bundle's Resources folder.
     static std::shared_ptr<IPlatformBitmap> createFromResource(UTF8StringPtr name);
 

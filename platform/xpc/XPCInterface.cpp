@@ -35,7 +35,8 @@ std::string XPCInterface::busInterfaceName(const std::string& serviceName) const
 
 std::string XPCInterface::objectPath(const std::string& serviceName)
 {
-    std::string path = "/" + busElement(serviceName);
+    std::string path = "/";
+    path += busElement(serviceName);
     for (char& c : path) {
         if (c == '.')
             c = '/';

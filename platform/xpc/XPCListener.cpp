@@ -18,6 +18,9 @@
 
 // Calls served at once; beyond it a client is told to retry, so a flood cannot exhaust threads.
 static constexpr int kMaxWorkers = 32;
+// Calls of one user served at once: a user whose calls hang (an authentication agent that never
+// answers) holds only some of the workers, and everyone else is still served.
+static constexpr int kMaxWorkersPerUser = 8;
 
 struct XPCListener::Impl
 {
@@ -35,7 +38,39 @@ struct XPCListener::Impl
     std::mutex cacheMutex;
     // Decision per client connection (bus unique names are never reused on a bus).
     std::map<std::string, std::optional<XPCCaller>> accepted;
+    // Calls being served per user, under cacheMutex.
+    std::map<uid_t, int> callsOfUser;
 };
+
+namespace {
+
+// Counts a call against its user's share of the workers; `admitted` is false when the share is
+// used up.
+class UserShare
+{
+public:
+    UserShare(XPCListener::Impl& impl, uid_t uid) : impl(impl), uid(uid)
+    {
+        std::lock_guard<std::mutex> guard(impl.cacheMutex);
+        admitted = ++impl.callsOfUser[uid] <= kMaxWorkersPerUser;
+    }
+    UserShare(const UserShare&) = delete;
+    UserShare& operator=(const UserShare&) = delete;
+    ~UserShare()
+    {
+        std::lock_guard<std::mutex> guard(impl.cacheMutex);
+        if (--impl.callsOfUser[uid] == 0)
+            impl.callsOfUser.erase(uid);
+    }
+
+    bool admitted = false;
+
+private:
+    XPCListener::Impl& impl;
+    uid_t uid;
+};
+
+} // namespace
 
 static std::string digestOfExecutable(pid_t pid)
 {
@@ -149,6 +184,12 @@ static void serveCall(XPCListener::Impl& impl, GDBusMethodInvocation* invocation
     }
     if (interfaceName == kXPCControlInterface) {
         g_dbus_method_invocation_return_value(invocation, nullptr);
+        return;
+    }
+    const UserShare share(impl, caller->uid);
+    if (!share.admitted) {
+        g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.LimitsExceeded",
+                                                   "Too many calls of this user at once");
         return;
     }
     const XPCInterface::Method* description = impl.exportedInterface.find(method);

@@ -1,7 +1,7 @@
 #include "app/KQWindow.h"
 
 #include "app/KQMessageLoop.h"
-#include "tests/app/XvfbDisplay.h"
+#include "tests/support/XvfbDisplay.h"
 #include "platform/appkit/Application.h"
 #include "platform/appkit/Window.h"
 #include "platform/foundation/MainThreadQueue.h"

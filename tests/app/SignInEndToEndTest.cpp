@@ -2,14 +2,14 @@
 // the demo account signed in and the catalogue loaded from the stand-in web service. The
 // window's last picture is kept next to the test binary.
 
-#include "tests/app/XvfbDisplay.h"
+#include "tests/support/ProgramRun.h"
 #include "tests/support/TempRoot.h"
 #include "tests/support/WebServiceFixture.h"
+#include "tests/support/XvfbDisplay.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -39,41 +39,17 @@ const char* const installedPackage = "FjordEQ.vst3.mac64u2.ovpackage";
 
 using Clock = std::chrono::steady_clock;
 
-std::string quoted(const std::string& text)
-{
-    std::string result = "'";
-    for (const char c : text)
-        result += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return result + "'";
-}
-
-// A short command with its output; never on the test's own stdout or stderr.
-bool capture(const std::string& command, std::string& output)
-{
-    output.clear();
-    FILE* pipe = popen((command + " 2>/dev/null </dev/null").c_str(), "r");
-    if (pipe == nullptr)
-        return false;
-    char buffer[256];
-    size_t count = 0;
-    while ((count = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-        output.append(buffer, count);
-    return pclose(pipe) == 0;
-}
-
-bool run(const std::string& command)
-{
-    return std::system((command + " >/dev/null 2>&1 </dev/null").c_str()) == 0;
-}
-
 // xdotool on the test's display, bounded by timeout; without --sync, so nothing waits on the
 // application's event loop.
-bool xdotool(const std::string& arguments, std::string& output)
+bool xdotool(std::vector<std::string> arguments, std::string& output)
 {
-    return capture("timeout 5 xdotool " + arguments, output);
+    arguments.insert(arguments.begin(), {"timeout", "5", "xdotool"});
+    const ProgramRun run = runProgram(arguments);
+    output = run.output;
+    return run.status == 0;
 }
 
-bool xdotool(const std::string& arguments)
+bool xdotool(const std::vector<std::string>& arguments)
 {
     std::string ignored;
     for (int attempt = 0; attempt < 5; ++attempt) {
@@ -112,8 +88,8 @@ bool unprivilegedUser(RunAs& user, std::string& error)
     // The private system bus's test user; another test may be creating it at the same moment.
     const char* name = "kqhelpertest";
     if (getpwnam(name) == nullptr)
-        run(std::string("useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin ")
-            + name);
+        runProgram({"useradd", "--system", "--no-create-home", "--home-dir", "/nonexistent", "--shell",
+                    "/usr/sbin/nologin", name});
     const passwd* account = getpwnam(name);
     if (account == nullptr) {
         error = std::string("cannot create the user ") + name;
@@ -199,7 +175,7 @@ private:
 bool screenshot(const std::string& window, const std::string& path)
 {
     std::string shell;
-    if (!xdotool("getwindowgeometry --shell " + window, shell))
+    if (!xdotool({"getwindowgeometry", "--shell", window}, shell))
         return false;
     int x = 0;
     int y = 0;
@@ -230,10 +206,12 @@ bool screenshot(const std::string& window, const std::string& path)
                                "image = Gdk.pixbuf_get_from_window(Gdk.get_default_root_window(), x, y, w, h)\n"
                                "sys.exit(0 if image is not None and image.savev(sys.argv[1], 'png', [], []) else 1)\n";
     std::filesystem::remove(path);
-    return run("timeout 10 env NO_AT_BRIDGE=1 /usr/bin/python3 -c " + quoted(script) + " " + quoted(path) + " "
-               + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(width) + " "
-               + std::to_string(height))
-        && std::filesystem::exists(path);
+    // The script comes on standard input.
+    const ProgramRun saved =
+        runProgram({"timeout", "10", "env", "NO_AT_BRIDGE=1", "/usr/bin/python3", "-", path, std::to_string(x),
+                    std::to_string(y), std::to_string(width), std::to_string(height)},
+                   "", script);
+    return saved.status == 0 && std::filesystem::exists(path);
 }
 
 // Waits up to `limit` for `done`, giving up early when the application has ended.
@@ -265,21 +243,7 @@ TEST(SignInEndToEndTest, LicenceAcceptedDemoAccountSignedInCatalogueLoaded)
     RunAs user;
     ASSERT_TRUE(unprivilegedUser(user, error)) << error;
 
-    // Always a private server: the application may run as a user the caller's display refuses.
-    const char* callerDisplay = std::getenv("DISPLAY");
-    const std::string savedDisplay = callerDisplay != nullptr ? callerDisplay : "";
-    unsetenv("DISPLAY");
-    struct RestoreDisplay
-    {
-        bool had;
-        std::string value;
-        ~RestoreDisplay()
-        {
-            if (had)
-                setenv("DISPLAY", value.c_str(), 1);
-        }
-    } restoreDisplay{callerDisplay != nullptr, savedDisplay};
-    XvfbDisplay display;
+    XvfbDisplay display(XvfbDisplay::alwaysPrivate);
     if (!display.available())
         GTEST_SKIP() << display.failure();
 
@@ -315,8 +279,8 @@ TEST(SignInEndToEndTest, LicenceAcceptedDemoAccountSignedInCatalogueLoaded)
     const std::string suppressions = root.at("/lsan.supp");
     std::ofstream(suppressions) << readFile(KQ_GTK_SUPPRESSIONS) << "\n" << readFile(KQ_FONTCONFIG_SUPPRESSIONS);
     if (user.change) {
-        ASSERT_TRUE(run("chown -R " + std::to_string(user.uid) + ":" + std::to_string(user.gid) + " "
-                        + quoted(root.path())));
+        const std::string owner = std::to_string(user.uid) + ":" + std::to_string(user.gid);
+        ASSERT_EQ(0, runProgram({"chown", "-R", owner, root.path()}).status);
     }
     const std::string statusFile = root.home() + "/Library/Application Support/Orvanta Kitloom/InstalledProducts.json";
 
@@ -357,7 +321,7 @@ TEST(SignInEndToEndTest, LicenceAcceptedDemoAccountSignedInCatalogueLoaded)
     std::string window;
     const bool shown = waitFor(app, std::chrono::seconds(15), [&window] {
         std::string found;
-        if (!xdotool("search --onlyvisible --name " + quoted(std::string("^") + windowTitle + "$"), found))
+        if (!xdotool({"search", "--onlyvisible", "--name", std::string("^") + windowTitle + "$"}, found))
             return false;
         window = found.substr(0, found.find('\n'));
         return !window.empty();
@@ -368,8 +332,8 @@ TEST(SignInEndToEndTest, LicenceAcceptedDemoAccountSignedInCatalogueLoaded)
     // Licence page: Accept (796, 644, 900, 680). Sign-in page: e-mail (410, 292, 692, 324) and
     // password (410, 338, 692, 370); Return signs in. The pages fill the window from its origin.
     const auto clickAt = [&window](int x, int y) {
-        return xdotool("mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y))
-            && xdotool("click 1");
+        return xdotool({"mousemove", "--window", window, std::to_string(x), std::to_string(y)})
+               && xdotool({"click", "1"});
     };
     const auto pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(300)); };
     pause();
@@ -377,13 +341,13 @@ TEST(SignInEndToEndTest, LicenceAcceptedDemoAccountSignedInCatalogueLoaded)
     pause();
     EXPECT_TRUE(clickAt(551, 308));
     pause();
-    EXPECT_TRUE(xdotool("type --delay 20 demo@kitloom.test"));
+    EXPECT_TRUE(xdotool({"type", "--delay", "20", "demo@kitloom.test"}));
     EXPECT_TRUE(clickAt(551, 354));
     pause();
-    EXPECT_TRUE(xdotool("type --delay 20 kitloom-demo"));
+    EXPECT_TRUE(xdotool({"type", "--delay", "20", "kitloom-demo"}));
     pause();
     EXPECT_TRUE(screenshot(window, form));
-    EXPECT_TRUE(xdotool("key Return"));
+    EXPECT_TRUE(xdotool({"key", "Return"}));
 
     const bool loaded = waitFor(app, std::chrono::seconds(25), [&statusFile] {
         return readFile(statusFile).find(installedPackage) != std::string::npos;

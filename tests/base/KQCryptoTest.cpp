@@ -12,13 +12,7 @@ namespace {
 
 std::string hex(const uint8_t* bytes, size_t count)
 {
-    static const char digits[] = "0123456789abcdef";
-    std::string text;
-    for (size_t i = 0; i < count; ++i) {
-        text += digits[bytes[i] >> 4];
-        text += digits[bytes[i] & 15];
-    }
-    return text;
+    return KQCrypto::encodeHex(bytes, count);
 }
 
 const uint8_t* bytesOf(const std::string& text)
@@ -182,6 +176,7 @@ TEST(KQCryptoTest, DecodeHex)
         EXPECT_EQ(c.result, KQCrypto::decodeHex(c.text, out, c.size));
         EXPECT_EQ(c.decoded, hex(out, c.result));
     }
+    EXPECT_EQ("", KQCrypto::encodeHex(nullptr, 4));
 }
 
 TEST(KQCryptoTest, RsaComputesModularPower)

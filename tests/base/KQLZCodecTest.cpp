@@ -254,6 +254,34 @@ TEST(KQLZCodecTest, RefusesNullBuffersAndAnOutputOfExactlyS)
     EXPECT_EQ(Bytes{'a'}, contents(larger));
 }
 
+TEST(KQLZCodecTest, RefusesADeclaredSizeTheStreamCannotProduceBeforeAllocating)
+{
+    KQLZCodec codec;
+    KQData in;
+    KQData out;
+    // One literal and the end marker that claim 2 GiB.
+    fill(in, stream(0x7FFFFFFF, {0x40, 'a', 0}));
+    EXPECT_FALSE(codec.unpack(&in, &out));
+    EXPECT_EQ(0u, out.getSize());
+
+    // The densest form: a short group of one literal and seven 17-byte matches (120 bytes from
+    // 16), then a whole group of eight (136 bytes from 17).
+    Bytes groups = {0x7F, 'a'};
+    for (int i = 0; i < 7; ++i)
+        groups.insert(groups.end(), {0x0F, 0x01});
+    groups.push_back(0xFF);
+    for (int i = 0; i < 8; ++i)
+        groups.insert(groups.end(), {0x0F, 0x01});
+    fill(in, stream(256, groups));
+    out.dealloc();
+    ASSERT_TRUE(codec.unpack(&in, &out));
+    EXPECT_EQ(Bytes(256, 'a'), contents(out));
+    fill(in, stream(257, groups));
+    out.dealloc();
+    EXPECT_FALSE(codec.unpack(&in, &out));
+    EXPECT_EQ(0u, out.getSize());
+}
+
 TEST(KQLZCodecTest, WideMatchCopiesLeaveNoBytesBehindTheLastSymbol)
 {
     // 16 literals, then a 3-byte match from 16 back: the decoder may copy ahead, but what

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -196,7 +197,7 @@ TEST_F(PackageInstallTest, PassesFailAtTheirFirstBrokenNode)
         std::string title;
         std::string detail;
     };
-    std::vector<Case> cases(7);
+    std::vector<Case> cases(8);
     cases[0].what = "directory node after a file inside it";
     cases[0].writer.addFile("A/file", std::string("1"), 0644);
     cases[0].writer.addDirectory("A", 0755);
@@ -232,6 +233,11 @@ TEST_F(PackageInstallTest, PassesFailAtTheirFirstBrokenNode)
     cases[6].what = "the tolerated preset";
     cases[6].writer.addRawNode(nodeFile, 0644, "Castellan QR-4\\07 Female Voice 4.preset", {});
     cases[6].installed = true;
+
+    cases[7].what = "stream that declares more than it can produce";
+    cases[7].writer.addRawNode(nodeFile, 0644, "G", {'k', 'q', '7', '7', 0x7F, 0xFF, 0xFF, 0xFF, 0x40, 'a', 0});
+    cases[7].title = "Error";
+    cases[7].detail = "Unpack failed.";
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -319,7 +325,6 @@ TEST_F(PackageInstallTest, NeverFollowsLinksThatLeaveTheRoot)
     std::ofstream(outside + "/victim") << "keep";
     ::chmod((outside + "/victim").c_str(), 0600);
     fs::create_directory_symlink(outside, target + "/Linked");
-    fs::create_symlink(outside + "/victim", target + "/file");
 
     struct Case
     {
@@ -330,19 +335,23 @@ TEST_F(PackageInstallTest, NeverFollowsLinksThatLeaveTheRoot)
     const Case cases[] = {
         {"file below a linked folder", nodeFile, "Linked/new"},
         {"folder below a linked folder", nodeDirectory, "Linked/dir"},
-        {"file over a link", nodeFile, "file"},
         {"mode of a linked folder", nodeDirectory, "Linked"},
+        {"script below a linked folder", nodePostInstallScript, "Linked/run.sh"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         KQPackageWriter writer;
         if (c.type == nodeDirectory)
             writer.addDirectory(c.path, 0777);
-        else
+        else if (c.type == nodeFile)
             writer.addFile(c.path, std::string("overwritten"), 0777);
+        else
+            writer.addPostInstallScript(c.path, "echo ran > '" + outside + "/ran'\n");
         EXPECT_FALSE(install(writer, target));
+        expectFailure("Error", "Invalid path in package.");
         EXPECT_FALSE(fs::exists(outside + "/new"));
         EXPECT_FALSE(fs::exists(outside + "/dir"));
+        EXPECT_FALSE(fs::exists(outside + "/ran"));
         EXPECT_EQ("keep", readText(outside + "/victim"));
         EXPECT_EQ(0600, modeOf(outside + "/victim"));
     }
@@ -354,6 +363,65 @@ TEST_F(PackageInstallTest, NeverFollowsLinksThatLeaveTheRoot)
     inside.addFile("Alias/inner", std::string("ok"), 0644);
     EXPECT_TRUE(install(inside, target)) << KQWIDataHelper::lastErrorStr1 << KQWIDataHelper::lastErrorStr2;
     EXPECT_EQ("ok", readText(target + "/Real/inner"));
+}
+
+TEST_F(PackageInstallTest, FileNodesReplaceWhatStandsAtTheirPathWithoutOpeningIt)
+{
+    const std::string target = root.path() + "/shared";
+    const std::string log = root.path() + "/ran.log";
+    fs::create_directories(target);
+    ::chmod(target.c_str(), 01777);
+    const std::string victim = root.path() + "/victim";
+    std::ofstream(victim) << "keep";
+    // Another user's script, a FIFO and a link, each where the package puts a file or a script.
+    const std::string planted = target + "/planted.sh";
+    std::ofstream(planted) << "echo planted >> '" << log << "'\n";
+    if (geteuid() == 0) {
+        ASSERT_EQ(0, ::chown(planted.c_str(), 65534, 65534));
+    }
+    ASSERT_EQ(0, ::link(planted.c_str(), (root.path() + "/planted-copy").c_str()));
+    ASSERT_EQ(0, ::mkfifo((target + "/fifo.sh").c_str(), 0666));
+    // Open for reading, so that a writer would not block but leave its bytes here.
+    const int fifoReader = ::open((target + "/fifo.sh").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(fifoReader, 0);
+    fs::create_symlink(victim, target + "/link.sh");
+    fs::create_symlink(victim, target + "/file");
+
+    KQPackageWriter writer;
+    writer.addPreInstallScript("planted.sh", "echo package planted >> '" + log + "'\n");
+    writer.addPreInstallScript("fifo.sh", "echo package fifo >> '" + log + "'\n");
+    writer.addPostInstallScript("link.sh", "echo package link >> '" + log + "'\n");
+    writer.addFile("file", std::string("fresh"), 0640);
+    ASSERT_TRUE(install(writer, target)) << KQWIDataHelper::lastErrorStr1 << KQWIDataHelper::lastErrorStr2;
+
+    EXPECT_EQ((std::vector<std::string>{"package planted", "package fifo", "package link"}), lines(log));
+    char byte = 0;
+    EXPECT_LE(::read(fifoReader, &byte, 1), 0);
+    ::close(fifoReader);
+    EXPECT_EQ("echo planted >> '" + log + "'\n", readText(root.path() + "/planted-copy"));
+    EXPECT_EQ("keep", readText(victim));
+    EXPECT_FALSE(fs::is_symlink(target + "/file"));
+    EXPECT_EQ("fresh", readText(target + "/file"));
+    EXPECT_EQ(0640, modeOf(target + "/file"));
+    for (const char* script : {"/planted.sh", "/fifo.sh", "/link.sh"})
+        EXPECT_FALSE(fs::exists(fs::symlink_status(target + script))) << script;
+
+    // What cannot be removed fails the node and stays as it was.
+    fs::create_directories(target + "/folder/inside");
+    KQPackageWriter blocked;
+    blocked.addFile("folder", std::string("x"), 0600);
+    EXPECT_FALSE(install(blocked, target));
+    expectFailure("Couldn't set file attributes", target + "/folder");
+    EXPECT_TRUE(fs::is_directory(target + "/folder/inside"));
+}
+
+TEST_F(PackageInstallTest, AScriptThatReplacesItsOwnFileKeepsTheReplacement)
+{
+    const std::string target = root.path() + "/t";
+    KQPackageWriter writer;
+    writer.addPostInstallScript("post.sh", "rm \"$0\"; echo left > \"$0\"\n");
+    ASSERT_TRUE(install(writer, target)) << KQWIDataHelper::lastErrorStr1 << KQWIDataHelper::lastErrorStr2;
+    EXPECT_EQ("left\n", readText(target + "/post.sh"));
 }
 
 TEST_F(PackageInstallTest, TruncatedImagesFailWithoutReadingPastTheirEnd)
@@ -417,8 +485,4 @@ TEST_F(PackageInstallTest, DirectoryAndCommandHelpers)
     const std::string made = root.path() + "/made";
     EXPECT_EQ(0, KQWIDataHelper::kqsystem("touch '" + made + "'; exit 3"));
     EXPECT_TRUE(fs::exists(made));
-    EXPECT_TRUE(KQWIDataHelper::deleteScriptFile(made));
-    EXPECT_FALSE(fs::exists(made));
-    EXPECT_TRUE(KQWIDataHelper::deleteScriptFile(made));
-    EXPECT_FALSE(KQWIDataHelper::deleteScriptFile(""));
 }

@@ -30,7 +30,7 @@ static pid_t spawn(const std::vector<std::string>& arguments)
     return failed == 0 ? pid : -1;
 }
 
-int runProgram(const std::vector<std::string>& arguments)
+int runCommand(const std::vector<std::string>& arguments)
 {
     const pid_t pid = spawn(arguments);
     int status = 0;
@@ -52,7 +52,7 @@ bool BenchWebService::start()
     folder = pattern;
     filesFolder = folder + "/files";
     std::filesystem::create_directories(filesFolder);
-    if (runProgram({"bash", KQ_MAKE_CERTS, folder + "/certs"}) != 0)
+    if (runCommand({"bash", KQ_MAKE_CERTS, folder + "/certs"}) != 0)
         return false;
     caFile = folder + "/certs/ca.pem";
     const std::string portFile = folder + "/port";

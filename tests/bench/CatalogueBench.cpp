@@ -1,12 +1,13 @@
 // The catalogue reply's decoding and parsing against libxml2 building a tree of the same text,
 // and the installed-status scan of 2,000 bundles against `find` listing the same folders.
+#include "tests/bench/BenchSandbox.h"
+#include "tests/bench/BenchSupport.h"
 #include "tests/bench/RatioReporter.h"
 #include "catalogue/WebInstallerData.h"
 
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -73,39 +74,9 @@ const std::string& largeReply()
     return text;
 }
 
-// The object's constructor creates per-user folders and starts the helper client: both go to a
-// scratch root and a bus that does not exist.
-struct Sandbox
-{
-    std::string root;
-
-    Sandbox()
-    {
-        root = (fs::temp_directory_path() / "kqcatbench-XXXXXX").string();
-        if (mkdtemp(root.data()) == nullptr)
-            std::abort();
-        fs::create_directories(root + "/home");
-        setenv("OV_SYSTEM_ROOT", root.c_str(), 1);
-        setenv("HOME", (root + "/home").c_str(), 1);
-        setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent", 1);
-    }
-
-    ~Sandbox()
-    {
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
-    }
-};
-
-Sandbox& sandbox()
-{
-    static Sandbox made;
-    return made;
-}
-
 void decodeAndParse(benchmark::State& state)
 {
-    sandbox();
+    BenchSandbox::root();
     WebInstallerData data(nullptr, nullptr);
     for (auto _ : state) {
         state.PauseTiming();
@@ -158,7 +129,7 @@ struct InstalledCatalogue
         for (int i = 0; i < installedBundles; ++i) {
             const auto& [folder, key] = bundleFolders[i % 4];
             const std::string name = "Plugin" + std::to_string(i);
-            const std::string bundle = sandbox().root + folder + "/" + name + ".bundle";
+            const std::string bundle = BenchSandbox::root() + folder + "/" + name + ".bundle";
             fs::create_directories(bundle + "/Contents");
             std::ofstream(bundle + "/Contents/Info.plist")
                 << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
@@ -204,7 +175,7 @@ void findListing(benchmark::State& state)
     installedCatalogue();
     std::vector<std::string> arguments = {"find"};
     for (const auto& folder : bundleFolders)
-        arguments.push_back(sandbox().root + folder[0]);
+        arguments.push_back(BenchSandbox::root() + folder[0]);
     std::vector<char*> argv;
     for (std::string& argument : arguments)
         argv.push_back(argument.data());
@@ -232,19 +203,13 @@ BENCHMARK(findListing)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.
 
 int main(int argc, char** argv)
 {
-    std::vector<char*> arguments(argv, argv + argc);
-    static char interleave[] = "--benchmark_enable_random_interleaving=true";
-    arguments.insert(arguments.begin() + 1, interleave);
-    int count = static_cast<int>(arguments.size());
-    benchmark::Initialize(&count, arguments.data());
+    initializeBenchmarks(argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (reporter.rate.count("decodeAndParse") != 0)
-        std::printf("decode and parse time / libxml2 tree time: %.3f (goal 3 or less)\n",
-                    reporter.timeRatio("decodeAndParse", "libxml2Tree"));
-    if (reporter.rate.count("installedScan") != 0)
-        std::printf("installed-status scan time / find time: %.3f (goal 2 or less)\n",
-                    reporter.timeRatio("installedScan", "findListing"));
+    RatioReporter::report("catalogue reply decode and parse time / libxml2 tree time",
+                          reporter.timeRatio("decodeAndParse", "libxml2Tree"), atMost(3));
+    RatioReporter::report("installed-status scan time / find time", reporter.timeRatio("installedScan", "findListing"),
+                          atMost(2));
     xmlCleanupParser();
     return 0;
 }

@@ -1,17 +1,18 @@
 // A selection of 32 packages of 32 MiB each from the stand-in web service on loopback: the
 // download page's worker (fetch, check and store each package in the private download folder)
-// against one curl process fetching the same 32 URLs into files, in one run; prints the
-// throughput ratio (ours / curl's) and the worker's peak resident memory beside the largest
-// package plus 64 MiB. Repetitions are interleaved and the best of each is compared.
+// against one curl process fetching the same 32 URLs into files, in one run; reports the
+// throughput ratio (ours / curl's; repetitions interleaved, the median of each side compared,
+// since runs that write a GiB swing on a busy machine) and the worker's peak resident memory
+// over the largest package plus 64 MiB.
 
-#include "tests/bench/BenchInputs.h"
+#include "tests/bench/BenchSandbox.h"
+#include "tests/bench/BenchSupport.h"
 #include "tests/bench/BenchWebService.h"
 #include "tests/bench/RatioReporter.h"
 #include "pages/KQWIPageDownload.h"
 #include "ui/KQWIResources.h"
 #include "catalogue/WebInstallerData.h"
 #include "tools/package/KQPackageWriter.h"
-#include "base/KQWIDataHelper.h"
 
 #include <benchmark/benchmark.h>
 
@@ -29,8 +30,6 @@
 #include <thread>
 #include <vector>
 
-#include <unistd.h>
-
 namespace fs = std::filesystem;
 
 namespace {
@@ -39,7 +38,6 @@ const int packageCount = 32;
 const uint64_t packageSize = uint64_t(32) << 20;
 
 BenchWebService service;
-std::string root;
 std::unique_ptr<WebInstallerData> data;
 std::unique_ptr<KQWIResources> resources;
 KQWIPageDownload* page = nullptr;
@@ -55,7 +53,7 @@ bool servePackages()
 {
     KQPackageWriter writer;
     writer.addDirectory("Bench.vst3", 0755);
-    writer.addRawNode(nodeFile, 0644, "Bench.vst3/payload", noise(packageSize - 256));
+    writer.addRawNode(nodeFile, 0644, "Bench.vst3/payload", noiseBytes(packageSize - 256));
     std::string error;
     const std::vector<uint8_t> image = writer.build(error);
     if (image.empty())
@@ -142,7 +140,7 @@ void kitloomDownload(benchmark::State& state)
 
 void curlDownload(benchmark::State& state)
 {
-    const std::string folder = root + "/curl";
+    const std::string folder = BenchSandbox::root() + "/curl";
     fs::create_directories(folder);
     std::vector<std::string> command = {"curl", "-s", "--cacert", service.caFile};
     for (int i = 0; i < packageCount; ++i) {
@@ -151,7 +149,7 @@ void curlDownload(benchmark::State& state)
         command.push_back("https://" + service.host + "/" + packageName(i));
     }
     for (auto _ : state) {
-        if (runProgram(command) != 0) {
+        if (runCommand(command) != 0) {
             state.SkipWithError("curl failed");
             return;
         }
@@ -161,14 +159,7 @@ void curlDownload(benchmark::State& state)
 
 bool setUp()
 {
-    std::string pattern = (fs::temp_directory_path() / "kqdownload-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr)
-        return false;
-    root = pattern;
-    fs::create_directories(root + "/home");
-    setenv("OV_SYSTEM_ROOT", root.c_str(), 1);
-    setenv("HOME", (root + "/home").c_str(), 1);
-    setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent", 1);
+    BenchSandbox::root();
     if (!service.start() || !servePackages())
         return false;
     makeCatalogue();
@@ -180,8 +171,6 @@ void tearDown()
     page->forget();
     data.reset();
     service.stop();
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
 }
 
 } // namespace
@@ -191,7 +180,7 @@ BENCHMARK(curlDownload)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitio
 
 int main(int argc, char** argv)
 {
-    initializeInterleaved(argc, argv);
+    initializeBenchmarks(argc, argv);
     if (!setUp()) {
         std::fprintf(stderr, "download_bench: cannot start the web service or serve the packages\n");
         service.stop();
@@ -213,14 +202,15 @@ int main(int argc, char** argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     tearDown();
-    const double ours = reporter.rate["kitloomDownload"];
-    const double reference = reporter.rate["curlDownload"];
-    if (ours <= 0 || reference <= 0)
-        return 1;
-    std::printf("32 packages of 32 MiB over loopback TLS: download worker %.0f MiB/s, curl %.0f MiB/s, ratio %.3f"
-                " (goal at least 0.8)\n",
-                ours / (1 << 20), reference / (1 << 20), ours / reference);
-    std::printf("peak resident memory of a run: %.1f MiB, largest package plus 64 MiB: %.1f MiB\n",
-                static_cast<double>(peak) / (1 << 20), static_cast<double>(builtSize + (uint64_t(64) << 20)) / (1 << 20));
-    return 0;
+    const double ratio = reporter.medianRateRatio("kitloomDownload", "curlDownload");
+    const double limit = static_cast<double>(builtSize + (uint64_t(64) << 20));
+    std::printf("32 packages of 32 MiB over loopback TLS: best download worker %.0f MiB/s, best curl %.0f MiB/s;"
+                " peak resident memory %.1f MiB\n",
+                reporter.rate["kitloomDownload"] / (1 << 20), reporter.rate["curlDownload"] / (1 << 20),
+                static_cast<double>(peak) / (1 << 20));
+    RatioReporter::report("32 x 32 MiB download, checked and stored, worker / curl into files (median of 5)", ratio,
+                          atLeast(0.8));
+    RatioReporter::report("peak resident memory of a run / (largest package + 64 MiB)",
+                          static_cast<double>(peak) / limit, atMost(1.0));
+    return ratio > 0 ? 0 : 1;
 }

@@ -1,7 +1,8 @@
-// MD5 of KQCrypto against OpenSSL's EVP MD5 on the same 256 MiB buffer, in one run; prints
+// MD5 of KQCrypto against OpenSSL's EVP MD5 on the same 256 MiB buffer, in one run; reports
 // the throughput ratio (ours / OpenSSL's). The repetitions of both are interleaved and the best
 // of each is compared, so that load from other processes disturbs the ratio little.
 
+#include "tests/bench/BenchSupport.h"
 #include "tests/bench/RatioReporter.h"
 #include "base/KQCrypto.h"
 
@@ -19,17 +20,7 @@ const size_t bufferSize = size_t(256) << 20;
 
 const std::vector<uint8_t>& buffer()
 {
-    static const std::vector<uint8_t> bytes = [] {
-        std::vector<uint8_t> data(bufferSize);
-        uint32_t x = 2463534242u;
-        for (uint8_t& b : data) {
-            x ^= x << 13;
-            x ^= x >> 17;
-            x ^= x << 5;
-            b = static_cast<uint8_t>(x);
-        }
-        return data;
-    }();
+    static const std::vector<uint8_t> bytes = noiseBytes(bufferSize);
     return bytes;
 }
 
@@ -63,12 +54,7 @@ BENCHMARK(opensslMd5)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(
 
 int main(int argc, char** argv)
 {
-    // Interleaving is the default here; a later flag on the command line still wins.
-    std::vector<char*> arguments(argv, argv + argc);
-    static char interleave[] = "--benchmark_enable_random_interleaving=true";
-    arguments.insert(arguments.begin() + 1, interleave);
-    int count = static_cast<int>(arguments.size());
-    benchmark::Initialize(&count, arguments.data());
+    initializeBenchmarks(argc, argv);
     // Same digest first: a fast wrong answer measures nothing.
     KQCrypto::md5Context context{};
     KQCrypto::md5(buffer().data(), buffer().size(), &context);
@@ -81,11 +67,9 @@ int main(int argc, char** argv)
     }
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double ours = reporter.rate["kqMd5"];
-    const double reference = reporter.rate["opensslMd5"];
-    if (ours <= 0 || reference <= 0)
-        return 0;
-    std::printf("MD5 throughput: KQCrypto %.0f MiB/s, OpenSSL %.0f MiB/s, ratio %.3f\n",
-                ours / (1 << 20), reference / (1 << 20), ours / reference);
+    std::printf("MD5 throughput: KQCrypto %.0f MiB/s, OpenSSL %.0f MiB/s\n", reporter.rate["kqMd5"] / (1 << 20),
+                reporter.rate["opensslMd5"] / (1 << 20));
+    RatioReporter::report("MD5 throughput, KQCrypto / OpenSSL", reporter.rateRatio("kqMd5", "opensslMd5"),
+                          atLeast(0.85));
     return 0;
 }

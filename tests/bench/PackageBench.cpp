@@ -4,6 +4,7 @@
 //   KQLZCodec::unpack of 256 MiB of program code and data  vs memcpy of the decoded size
 //   installPackage of 10,000 small files    vs GNU tar extracting the same tree (uncompressed)
 
+#include "tests/bench/BenchSupport.h"
 #include "tests/bench/RatioReporter.h"
 #include "tools/package/KQPackageWriter.h"
 #include "base/KQData.h"
@@ -36,25 +37,12 @@ namespace {
 const size_t bigSize = size_t(256) << 20;
 const int smallFiles = 10000;
 
-std::vector<uint8_t> noise(size_t size)
-{
-    std::vector<uint8_t> data(size);
-    uint32_t x = 2463534242u;
-    for (uint8_t& b : data) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        b = static_cast<uint8_t>(x);
-    }
-    return data;
-}
-
 const std::vector<uint8_t>& bigPackage()
 {
     static const std::vector<uint8_t> image = [] {
         KQPackageWriter writer;
         writer.addDirectory("Big.vst3", 0755);
-        writer.addRawNode(nodeFile, 0644, "Big.vst3/payload", noise(bigSize - 256));
+        writer.addRawNode(nodeFile, 0644, "Big.vst3/payload", noiseBytes(bigSize - 256));
         std::string error;
         return writer.build(error);
     }();
@@ -170,7 +158,7 @@ void unpack(benchmark::State& state)
 // The decoder fills a fresh buffer; so does the reference.
 void copy(benchmark::State& state)
 {
-    const std::vector<uint8_t> source = noise(bigSize);
+    const std::vector<uint8_t> source = noiseBytes(bigSize);
     for (auto _ : state) {
         KQData output(bigSize);
         std::memcpy(output.getPtr(), source.data(), bigSize);
@@ -229,24 +217,16 @@ BENCHMARK(tarExtract)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0
 
 int main(int argc, char** argv)
 {
-    std::vector<char*> arguments(argv, argv + argc);
-    static char interleave[] = "--benchmark_enable_random_interleaving=true";
-    arguments.insert(arguments.begin() + 1, interleave);
-    int count = static_cast<int>(arguments.size());
-    benchmark::Initialize(&count, arguments.data());
+    initializeBenchmarks(argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
-    if (reporter.rate.count("verifyPackage") != 0)
-        std::printf("verifyPackage / OpenSSL MD5 throughput: %.3f (goal 0.9 or more)\n",
-                    reporter.rateRatio("verifyPackage", "opensslMd5"));
-    if (reporter.rate.count("unpack") != 0)
-        std::printf("unpack %.0f MB/s, memcpy %.0f MB/s, ratio %.3f (aim 0.25 or more)\n",
-                    reporter.rate["unpack"] / 1e6, reporter.rate["copy"] / 1e6,
-                    reporter.rateRatio("unpack", "copy"));
-    if (reporter.rate.count("installPackage") != 0)
-        std::printf("installPackage time / tar time: %.3f (goal 1.3 or less)\n",
-                    reporter.timeRatio("installPackage", "tarExtract"));
+    std::printf("unpack %.0f MB/s, memcpy %.0f MB/s\n", reporter.rate["unpack"] / 1e6, reporter.rate["copy"] / 1e6);
+    RatioReporter::report("verifyPackage / OpenSSL MD5 throughput", reporter.rateRatio("verifyPackage", "opensslMd5"),
+                          atLeast(0.9));
+    RatioReporter::report("kq77 unpack / memcpy throughput", reporter.rateRatio("unpack", "copy"), atLeast(0.25));
+    RatioReporter::report("installPackage time / tar time, 10,000 files",
+                          reporter.timeRatio("installPackage", "tarExtract"), atMost(1.3));
     if (reporter.rate.count("installPackage") != 0 || reporter.rate.count("tarExtract") != 0) {
         std::error_code ignored;
         fs::remove_all(smallTree().folder, ignored);

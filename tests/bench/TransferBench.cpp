@@ -1,9 +1,10 @@
 // A 512 MiB download from the stand-in web service on loopback: KQDownload into a preallocated
-// KQData against "curl -s -o /dev/null" of the same URL, in one run; prints the throughput ratio
+// KQData against "curl -s -o /dev/null" of the same URL, in one run; reports the throughput ratio
 // (ours / curl's). KQDownload reports progress every 32768 bytes, as for a package. Repetitions
-// are interleaved and the best of each is compared.
+// are interleaved; single transfers swing widely on a busy machine, so the median of each side
+// is compared.
 
-#include "tests/bench/BenchInputs.h"
+#include "tests/bench/BenchSupport.h"
 #include "tests/bench/BenchWebService.h"
 #include "tests/bench/RatioReporter.h"
 #include "services/KQDownload.h"
@@ -31,7 +32,7 @@ bool startService()
 {
     if (!service.start())
         return false;
-    const std::vector<uint8_t> bytes = noise(blockSize);
+    const std::vector<uint8_t> bytes = noiseBytes(blockSize);
     std::ofstream out(service.filesFolder + "/big.bin", std::ios::binary);
     for (uint64_t written = 0; written < fileSize; written += blockSize)
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -76,7 +77,7 @@ void kqDownload(benchmark::State& state)
 void curlCommand(benchmark::State& state)
 {
     for (auto _ : state) {
-        if (runProgram({"curl", "-s", "-o", "/dev/null", "--cacert", service.caFile, url}) != 0) {
+        if (runCommand({"curl", "-s", "-o", "/dev/null", "--cacert", service.caFile, url}) != 0) {
             state.SkipWithError("curl failed");
             return;
         }
@@ -86,12 +87,12 @@ void curlCommand(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(kqDownload)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
-BENCHMARK(curlCommand)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
+BENCHMARK(kqDownload)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(7)->UseRealTime();
+BENCHMARK(curlCommand)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(7)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    initializeInterleaved(argc, argv);
+    initializeBenchmarks(argc, argv);
     if (!startService()) {
         std::fprintf(stderr, "transfer_bench: cannot start the web service\n");
         return 1;
@@ -99,7 +100,7 @@ int main(int argc, char** argv)
     // The right bytes first: a fast wrong answer measures nothing.
     {
         KQData target(fileSize);
-        const std::vector<uint8_t> bytes = noise(blockSize);
+        const std::vector<uint8_t> bytes = noiseBytes(blockSize);
         if (!fetch(target) || std::memcmp(target.getPtr(), bytes.data(), blockSize) != 0
             || std::memcmp(target.getPtr() + fileSize - blockSize, bytes.data(), blockSize) != 0) {
             std::fprintf(stderr, "transfer_bench: the download is wrong\n");
@@ -109,11 +110,9 @@ int main(int argc, char** argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     service.stop();
-    const double ours = reporter.rate["kqDownload"];
-    const double reference = reporter.rate["curlCommand"];
-    if (ours <= 0 || reference <= 0)
-        return 1;
-    std::printf("512 MiB over loopback TLS: KQDownload %.0f MiB/s, curl %.0f MiB/s, ratio %.3f\n",
-                ours / (1 << 20), reference / (1 << 20), ours / reference);
-    return 0;
+    const double ratio = reporter.medianRateRatio("kqDownload", "curlCommand");
+    std::printf("512 MiB over loopback TLS: best KQDownload %.0f MiB/s, best curl %.0f MiB/s\n",
+                reporter.rate["kqDownload"] / (1 << 20), reporter.rate["curlCommand"] / (1 << 20));
+    RatioReporter::report("512 MiB download throughput, KQDownload / curl (median of 7)", ratio, atLeast(0.9));
+    return ratio > 0 ? 0 : 1;
 }

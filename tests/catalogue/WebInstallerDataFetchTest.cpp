@@ -89,13 +89,15 @@ TEST_F(WebInstallerDataFetchTest, AppendsTheListOfEachLocationInOrder)
 TEST_F(WebInstallerDataFetchTest, ABrokenOffOrEmptyReplyIsAFailedAttempt)
 {
     serveList("");
+    // The service shares its log with every run of every test: the route names this run.
+    const std::string broken = "/test/broken?size=4000&run=" + folder + "&list=";
     WebInstallerData data(nullptr, nullptr);
-    data.downloadLocations = {location(folder), location("/test/broken?size=4000&list=")};
+    data.downloadLocations = {location(folder), location(broken)};
     EXPECT_FALSE(data.fetchFileList(0));
     EXPECT_FALSE(data.fetchFileList(1));
     EXPECT_EQ(2u, data.fileInfoMaps.size());
     EXPECT_EQ(3u, requestsFor(folder + "fileinfo.json"));
-    EXPECT_EQ(3u, requestsFor("/test/broken?size=4000&list=fileinfo.json"));
+    EXPECT_EQ(3u, requestsFor(broken + "fileinfo.json"));
 }
 
 TEST_F(WebInstallerDataFetchTest, AnEmptyJsonListIsASuccess)

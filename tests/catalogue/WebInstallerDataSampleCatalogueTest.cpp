@@ -18,13 +18,7 @@ std::string sha256Hex(const std::string& text)
 {
     KQCrypto::sha256Context context{};
     KQCrypto::sha256(reinterpret_cast<const uint8_t*>(text.data()), text.size(), &context);
-    static const char digits[] = "0123456789abcdef";
-    std::string hex;
-    for (const uint8_t byte : context.digest) {
-        hex.push_back(digits[byte >> 4]);
-        hex.push_back(digits[byte & 0x0f]);
-    }
-    return hex;
+    return KQCrypto::encodeHex(context.digest, sizeof context.digest);
 }
 
 // The service signs its reply with the SHA-256 of the body it received.
@@ -98,9 +92,11 @@ TEST_F(WebInstallerDataSampleCatalogueTest, AccountsAndTheirResults)
             EXPECT_EQ(data.downloadLocations.size(), data.fileInfoMaps.size());
             EXPECT_FALSE(data.metadataQueryRunning);
         }
-        if (c.result == 5)
+        if (c.result == 5) {
             EXPECT_FALSE(data.messageLine1.empty());
-        if (c.result == 6)
+        }
+        if (c.result == 6) {
             EXPECT_FALSE(data.downloadLocations.empty());
+        }
     }
 }

@@ -1,9 +1,16 @@
 // A download location's "fileinfo.json", then the product assignment and package keys built on it.
 #include "catalogue/WebInstallerData.h"
+#include "tests/fuzz/FuzzSandbox.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    fuzzsandbox::enter();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t length)
 {

@@ -2,16 +2,14 @@
 // out: a mutated script is a shell command line, and running those is not what is tested here.
 #include "base/KQPackageReader.h"
 #include "base/KQWIDataHelper.h"
+#include "tests/fuzz/FuzzSandbox.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
 #include <vector>
-
-#include <unistd.h>
 
 namespace {
 
@@ -39,16 +37,7 @@ bool hasScripts(const uint8_t* image, size_t size)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kqfuzz-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr)
-        std::abort();
-    sandbox = pattern;
-    setenv("OV_SYSTEM_ROOT", sandbox.c_str(), 1);
-    setenv("HOME", (sandbox + "/home").c_str(), 1);
-    std::atexit([] {
-        std::error_code ignored;
-        std::filesystem::remove_all(sandbox, ignored);
-    });
+    sandbox = fuzzsandbox::enter();
     return 0;
 }
 

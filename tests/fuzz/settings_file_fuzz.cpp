@@ -3,6 +3,7 @@
 #include "catalogue/WebInstallerData.h"
 #include "base/KQCrypto.h"
 #include "base/KQWIDataHelper.h"
+#include "tests/fuzz/FuzzSandbox.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -10,10 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <system_error>
 #include <vector>
-
-#include <unistd.h>
 
 namespace {
 
@@ -27,23 +25,11 @@ std::vector<uint8_t> key()
     return bytes;
 }
 
-std::string home;
-
-void removeHome()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(home, ignored);
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    home = (std::filesystem::temp_directory_path() / "kq-settings-fuzz-XXXXXX").string();
-    if (mkdtemp(home.data()) == nullptr)
-        std::abort();
-    std::atexit(removeHome);
-    setenv("HOME", home.c_str(), 1);
+    fuzzsandbox::enter();
     setenv("OV_SETTINGS_KEY", keyHex, 1);
     std::filesystem::create_directories(KQWIDataHelper::getDataCachePath());
     return 0;

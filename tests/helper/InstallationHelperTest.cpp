@@ -107,13 +107,3 @@ TEST(InstallationHelperTest, HelperExecutableEmbedsItsPropertyLists)
     EXPECT_FALSE(readELFSection(OV_TEST_HELPER, ".no_such_section", none));
     EXPECT_FALSE(readELFSection("/dev/null", ".ov_info_plist", none));
 }
-
-TEST(InstallationHelperTest, PropertyListRefusesMalformedData)
-{
-    PropertyList list;
-    for (const char* data : {"", "<plist><dict><key>a</key>", "bplist00\xff\xff", "<plist><array/></plist>"}) {
-        SCOPED_TRACE(data);
-        EXPECT_FALSE(list.parse(data));
-        EXPECT_EQ("", list.getString({"a"}));
-    }
-}

@@ -3,6 +3,7 @@
 // carries the helper, the remover and the bundle commands, as the application's bundle does.
 #include "services/KQWIInstallationHelperConnection.h"
 
+#include "tests/support/ProgramRun.h"
 #include "catalogue/WebInstallerData.h"
 #include "helper/InstallationHelperProtocol.h"
 #include "base/KQPackage.h"
@@ -295,6 +296,23 @@ void copyFile(const std::string& from, const std::string& to)
     fs::copy_file(from, to, fs::copy_options::overwrite_existing);
 }
 
+// A copy of this program's bundle at `contents` (a bundle's Contents folder) with `helper` as
+// the helper it carries; the copy of this program.
+std::string copyOfThisBundle(const std::string& contents, const std::string& helper)
+{
+    const fs::path own = fs::path(executablePath()).parent_path().parent_path();
+    const std::string program = contents + "/MacOS/" + fs::path(executablePath()).filename().string();
+    copyFile(executablePath(), program);
+    copyFile(own.string() + "/Info.plist", contents + "/Info.plist");
+    copyFile(helper, contents + "/Library/LaunchServices/" + label);
+    copyFile(own.string() + "/Library/Executables/OV-InstallationHelperRemover",
+             contents + "/Library/Executables/OV-InstallationHelperRemover");
+    for (const auto& command : fs::directory_iterator(own.string() + "/Library/Commands"))
+        copyFile(command.path().string(), contents + "/Library/Commands/" + command.path().filename().string());
+    fs::permissions(program, fs::perms(0755));
+    return program;
+}
+
 // The part of the ladder test that runs in the copy of this program inside the broken bundle.
 void runLadderInBrokenBundle(const std::function<std::string()>& log)
 {
@@ -328,17 +346,7 @@ TEST_F(HelperClientTest, RemoverRunsWhenTheHelperCannotBeInstalled)
     // An outdated helper is installed, and the bundle's own helper cannot be: SMJobBless refuses
     // a helper without its embedded lists, so the ladder ends with the remover.
     installFake("version 0.9.0.1");
-    const fs::path contents = fs::path(executablePath()).parent_path().parent_path();
-    const std::string broken = root + "/Applications/Broken.app/Contents";
-    const std::string program = broken + "/MacOS/" + fs::path(executablePath()).filename().string();
-    copyFile(executablePath(), program);
-    copyFile(contents.string() + "/Info.plist", broken + "/Info.plist");
-    copyFile(OV_TEST_FAKE_HELPER, broken + "/Library/LaunchServices/" + label);
-    copyFile(contents.string() + "/Library/Executables/OV-InstallationHelperRemover",
-             broken + "/Library/Executables/OV-InstallationHelperRemover");
-    for (const auto& command : fs::directory_iterator(contents.string() + "/Library/Commands"))
-        copyFile(command.path().string(), broken + "/Library/Commands/" + command.path().filename().string());
-    fs::permissions(program, fs::perms(0755));
+    const std::string program = copyOfThisBundle(root + "/Applications/Broken.app/Contents", OV_TEST_FAKE_HELPER);
 
     const pid_t child = fork();
     ASSERT_GE(child, 0);
@@ -355,6 +363,63 @@ TEST_F(HelperClientTest, RemoverRunsWhenTheHelperCannotBeInstalled)
     // The remover took the outdated helper away.
     EXPECT_NE(std::string::npos, log().find("INFO Call external helper tool removal process"));
     EXPECT_FALSE(fs::exists(installedHelper()));
+}
+
+namespace {
+
+const char* const pkexecChild = "KQ_PKEXEC_CHILD";
+
+// Lets every user of this private namespace run programs through pkexec without being asked,
+// as if an administrator had approved; only the sandbox's copy of pkexec's action changes.
+bool approvePkexec(const std::string& root)
+{
+    const std::string path = root + "/usr/share/polkit-1/actions/org.freedesktop.policykit.policy";
+    std::string policy = readText(path);
+    const size_t start = policy.find("<action id=\"org.freedesktop.policykit.exec\">");
+    const size_t end = policy.find("</action>", start);
+    if (start == std::string::npos || end == std::string::npos)
+        return false;
+    for (const char* element : {"allow_any", "allow_inactive", "allow_active"}) {
+        const std::string open = std::string("<") + element + ">";
+        const size_t value = policy.find(open, start);
+        const size_t close = policy.find("</", value);
+        if (value == std::string::npos || value > end || close == std::string::npos)
+            return false;
+        policy.replace(value + open.size(), close - value - open.size(), "yes");
+    }
+    std::ofstream(path + ".new") << policy;
+    fs::rename(path + ".new", path);
+    return waitFor([] {
+        const ProgramRun listing =
+            runProgram({"/usr/bin/pkaction", "--action-id", "org.freedesktop.policykit.exec", "--verbose"});
+        return listing.output.find("implicit any:      yes") != std::string::npos;
+    }, 10);
+}
+
+} // namespace
+
+TEST_F(HelperClientTest, RemoverThroughPkexecStaysInsideTheSystemRoot)
+{
+    if (std::getenv(pkexecChild) != nullptr) {
+        EXPECT_EQ(0, KQWIInstallationHelperConnection::removeInstallationHelper());
+        return;
+    }
+    const char* user = std::getenv("OV_TEST_USER");
+    ASSERT_NE(nullptr, user);
+    ASSERT_TRUE(LaunchDaemonJob::install(bundleHelper(), label, readText(OV_TEST_LAUNCHD_PLIST)));
+    ASSERT_TRUE(fs::exists(installedHelper()));
+    ASSERT_TRUE(approvePkexec(root));
+    // An ordinary user's application runs the remover: through pkexec, which clears the
+    // environment.
+    const std::string program = copyOfThisBundle(root + "/Applications/User.app/Contents", bundleHelper());
+    const ProgramRun run = runProgram({"/usr/bin/env", std::string(pkexecChild) + "=1", program,
+                                       "--gtest_filter=HelperClientTest.RemoverThroughPkexecStaysInsideTheSystemRoot"},
+                                      user);
+    ASSERT_NE(-1, run.status) << run.output;
+    EXPECT_EQ(0, run.status) << run.output;
+    // The remover worked on the sandbox, not on the machine's own folders.
+    EXPECT_FALSE(fs::exists(installedHelper()));
+    EXPECT_FALSE(fs::exists(root + "/Library/LaunchDaemons/" + label + ".plist"));
 }
 
 TEST_F(HelperClientTest, CatalogueObjectOwnsAReadyHelperClient)

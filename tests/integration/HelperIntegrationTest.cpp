@@ -1,5 +1,6 @@
 // Runs inside tests/support/system-bus.sh: OV_SYSTEM_ROOT is the sandbox whose bus folders the
 // private dbus-daemon reads, polkitd decides, and OV_TEST_USER is an ordinary user.
+#include "tests/support/ProgramRun.h"
 #include "tools/package/KQPackageWriter.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <csignal>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pwd.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -29,53 +31,108 @@ namespace fs = std::filesystem;
 static const std::string kLabel = "com.orvanta.ov-installationhelper";
 static const std::string kVersionReply = "reply version 1.4.0.23724";
 
-struct ProgramRun
-{
-    int status = -1;
-    std::string output;
-};
-
-// Runs a program with an argument vector, optionally as another user, and collects its
-// standard output. `input` (when not null) receives the write end of its standard input.
-static ProgramRun runProgram(std::vector<std::string> arguments, const std::string& user = "")
-{
-    if (!user.empty())
-        arguments.insert(arguments.begin(), {"/usr/bin/setpriv", "--reuid=" + user, "--regid=" + user,
-                                             "--clear-groups"});
-    int pipeFds[2];
-    ProgramRun run;
-    if (pipe(pipeFds) != 0)
-        return run;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    pid_t child = 0;
-    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipeFds[1]);
-    char buffer[4096];
-    ssize_t count = 0;
-    while ((count = read(pipeFds[0], buffer, sizeof buffer)) > 0)
-        run.output.append(buffer, static_cast<size_t>(count));
-    close(pipeFds[0]);
-    if (spawned != 0)
-        return run;
-    int status = 0;
-    waitpid(child, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
-
 static bool contains(const std::string& text, const std::string& part)
 {
     return text.find(part) != std::string::npos;
 }
+
+static size_t occurrences(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
+// A program that runs while the test goes on; its standard output is read as it comes.
+class BackgroundProgram
+{
+public:
+    BackgroundProgram(std::vector<std::string> arguments, const std::string& user)
+    {
+        arguments.insert(arguments.begin(), {"/usr/bin/setpriv", "--reuid=" + user, "--regid=" + user,
+                                             "--clear-groups"});
+        int pipeFds[2];
+        if (pipe(pipeFds) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+        posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+        std::vector<char*> argv;
+        for (std::string& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+            child = 0;
+        posix_spawn_file_actions_destroy(&actions);
+        close(pipeFds[1]);
+        output = pipeFds[0];
+    }
+
+    ~BackgroundProgram()
+    {
+        if (child > 0) {
+            kill(child, SIGKILL);
+            waitpid(child, nullptr, 0);
+        }
+        if (output >= 0)
+            close(output);
+    }
+
+    // Reads until `count` occurrences of `text` were printed or the output ended; false after
+    // `seconds`.
+    bool waitFor(const std::string& text, size_t count, int seconds)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (occurrences(printed, text) < count) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            if (left.count() <= 0 || !readSome(static_cast<int>(left.count())))
+                return false;
+        }
+        return true;
+    }
+
+    // Everything printed so far, without waiting.
+    const std::string& readAvailable()
+    {
+        while (readSome(0)) {
+        }
+        return printed;
+    }
+
+    // Waits for the program's end; everything it printed.
+    const std::string& finish()
+    {
+        while (waitFor("\n", occurrences(printed, "\n") + 1, 60)) {
+        }
+        if (child > 0)
+            waitpid(child, nullptr, 0);
+        child = 0;
+        return printed;
+    }
+
+    const std::string& text() const { return printed; }
+
+private:
+    pid_t child = 0;
+    int output = -1;
+    std::string printed;
+
+    // False when nothing came within `milliseconds` or the output ended.
+    bool readSome(int milliseconds)
+    {
+        pollfd ready{output, POLLIN, 0};
+        if (poll(&ready, 1, milliseconds) <= 0)
+            return false;
+        char buffer[4096];
+        const ssize_t got = read(output, buffer, sizeof buffer);
+        if (got <= 0)
+            return false;
+        printed.append(buffer, static_cast<size_t>(got));
+        return true;
+    }
+};
 
 static std::string readText(const std::string& path)
 {
@@ -513,5 +570,85 @@ TEST_F(HelperIntegration, KilledHelperAndVanishedClientLeaveTheServiceUsable)
     kill(caller, SIGKILL);
     waitpid(caller, nullptr, 0);
     EXPECT_TRUE(contains(runProgram({client, "version"}).output, kVersionReply));
-    EXPECT_TRUE(fs::exists(root + "/post-h.txt"));
+    // The version is answered at once; the command goes on to its end.
+    EXPECT_TRUE(waitFor(root + "/post-h.txt"));
+}
+
+TEST_F(HelperIntegration, CallerWhoNeverAnswersItsAgentStallsNobodyElse)
+{
+    // An ordinary user registers an authentication agent for its own process that never
+    // answers, then sends more installs at once than a user may have served.
+    const std::string theirs = writePackage("unanswered");
+    BackgroundProgram stalling({client, "install-unanswered", "12", theirs, "", "0", "0", testUser,
+                                userHome(testUser)},
+                               testUser);
+    ASSERT_TRUE(stalling.waitFor("agent registered", 1, 20)) << stalling.text();
+    ASSERT_TRUE(stalling.waitFor("agent asked", 1, 20)) << stalling.text();
+    // Past the user's share the calls are refused at once; the others wait for the agent.
+    ASSERT_TRUE(stalling.waitFor("proxy-error", 4, 20)) << stalling.text();
+
+    // Meanwhile everybody else is served: a version request, then an installation.
+    EXPECT_TRUE(contains(runProgram({client, "version"}).output, kVersionReply));
+    const std::string mine = writePackage("served");
+    const ProgramRun run = runProgram({client, "install", mine, "", "0", "0", "root", rootHome});
+    EXPECT_TRUE(contains(run.output, "reply nil")) << run.output;
+    EXPECT_TRUE(fs::exists(root + "/post-served.txt"));
+    EXPECT_FALSE(contains(stalling.readAvailable(), "reply")) << stalling.text();
+
+    // The time-out cancels each waiting check through polkit, which ends the agent's
+    // dialogues, and refuses it.
+    const std::string& output = stalling.finish();
+    EXPECT_EQ(8u, occurrences(output, "reply error NSOSStatusErrorDomain -60005 |")) << output;
+    EXPECT_EQ(4u, occurrences(output, "proxy-error")) << output;
+    EXPECT_TRUE(contains(output, "agent cancelled")) << output;
+    EXPECT_FALSE(fs::exists(root + "/post-unanswered.txt"));
+}
+
+TEST_F(HelperIntegration, EntriesPlantedAtScriptPathsInTheSharedFolderAreNeverRunOrOpened)
+{
+    // The shared temporary folder: sticky and writable by everyone. Another user has put a
+    // FIFO, a script of its own and a link to a file of root's where the package's scripts go.
+    const std::string shared = root + "/tmp";
+    fs::create_directories(shared);
+    ASSERT_EQ(0, chmod(shared.c_str(), 01777));
+    const passwd* other = getpwnam(testUser.c_str());
+    ASSERT_NE(nullptr, other);
+    const std::string log = root + "/scripts.log";
+    const std::string victim = root + "/victim";
+    writeText(victim, "root's own");
+
+    const std::string fifo = shared + "/pre-fifo.sh";
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0666));
+    const std::string theirs = shared + "/pre-file.sh";
+    writeText(theirs, "echo theirs >> \"" + log + "\"\n");
+    const std::string theirsKept = root + "/theirs-kept";
+    ASSERT_EQ(0, link(theirs.c_str(), theirsKept.c_str()));
+    const std::string linked = shared + "/post-link.sh";
+    fs::create_symlink(victim, linked);
+    for (const std::string& planted : {fifo, theirs, linked})
+        ASSERT_EQ(0, lchown(planted.c_str(), other->pw_uid, other->pw_gid)) << planted;
+    // The other user listens on its FIFO for whatever is written into it.
+    const int listening = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(listening, 0);
+
+    KQPackageWriter writer;
+    writer.location = 7;
+    writer.addPreInstallScript("pre-fifo.sh", "echo \"package fifo $0\" >> \"" + log + "\"\n");
+    writer.addPreInstallScript("pre-file.sh", "echo \"package file $0\" >> \"" + log + "\"\n");
+    writer.addPostInstallScript("post-link.sh", "echo \"package link $0\" >> \"" + log + "\"\n");
+    std::string error;
+    const std::string package = root + "/shared.ovpackage";
+    ASSERT_TRUE(writer.write(package, error)) << error;
+    fs::permissions(package, fs::perms(0644));
+
+    const ProgramRun run = runProgram({client, "install", package, "", "0", "0", "root", rootHome});
+    EXPECT_TRUE(contains(run.output, "reply nil")) << run.output;
+    EXPECT_EQ("package fifo " + fifo + "\npackage file " + theirs + "\npackage link " + linked + "\n", readText(log));
+    char byte = 0;
+    EXPECT_LE(read(listening, &byte, 1), 0);
+    close(listening);
+    EXPECT_EQ("echo theirs >> \"" + log + "\"\n", readText(theirsKept));
+    EXPECT_EQ("root's own", readText(victim));
+    for (const std::string& planted : {fifo, theirs, linked})
+        EXPECT_FALSE(fs::exists(fs::symlink_status(planted))) << planted;
 }

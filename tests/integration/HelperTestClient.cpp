@@ -4,23 +4,115 @@
 //   install <package> <root> <size> <offset> <user> <home> [auth]
 //   exchange <package> <app name> <old name> <app folder> <user> [auth]
 //   repair <data cache> <saved state> <app folder> <old name> <user> [auth]
+//   install-unanswered <count> <package> <root> <size> <offset> <user> <home>
+//                              registers a polkit authentication agent for this process that
+//                              never answers ("agent asked" per request, "agent cancelled" per
+//                              cancellation), then sends <count> installs at once
 //   external-form              prints this process's external form in hex, then waits for stdin
 //   setup-rights               creates the missing rights
 //   bless                      installs the helper from this program's bundle
 // [auth] is "own" (default), "hex:<bytes>" or "size:<n>" (n zero bytes).
 #include "helper/InstallationHelperProtocol.h"
 #include "helper/InstallationHelperShared.h"
+#include "base/KQCrypto.h"
 #include "platform/security/Authorization.h"
 #include "platform/servicemanagement/ServiceManagement.h"
+#include "platform/security/ProcessIdentity.h"
 #include "platform/xpc/XPCConnection.h"
 
+#include <gio/gio.h>
+
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <iostream>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <unistd.h>
+
+static std::mutex outputMutex;
+
+static void printLine(const std::string& line)
+{
+    std::lock_guard<std::mutex> guard(outputMutex);
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+static const char* const kAgentPath = "/com/orvanta/TestAgent";
+static const char* const kAgentXML =
+    "<node><interface name='org.freedesktop.PolicyKit1.AuthenticationAgent'>"
+    "<method name='BeginAuthentication'><arg type='s' direction='in'/><arg type='s' direction='in'/>"
+    "<arg type='s' direction='in'/><arg type='a{ss}' direction='in'/><arg type='s' direction='in'/>"
+    "<arg type='a(sa{sv})' direction='in'/></method>"
+    "<method name='CancelAuthentication'><arg type='s' direction='in'/></method>"
+    "</interface></node>";
+
+// Requests are kept unanswered until the process ends.
+static std::vector<GDBusMethodInvocation*> unansweredRequests;
+
+static void onAgentCall(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
+                        GVariant*, GDBusMethodInvocation* invocation, gpointer)
+{
+    if (g_strcmp0(method, "BeginAuthentication") == 0) {
+        unansweredRequests.push_back(invocation);
+        printLine("agent asked");
+        return;
+    }
+    printLine("agent cancelled");
+    g_dbus_method_invocation_return_value(invocation, nullptr);
+}
+
+static const GDBusInterfaceVTable agentVtable = {onAgentCall, nullptr, nullptr, {nullptr}};
+
+// A polkit authentication agent for this very process that never answers, served on a thread
+// of its own; false when polkitd refused it.
+static bool startSilentAgent()
+{
+    std::atomic<int> registered{0};
+    std::thread([&registered] {
+        GMainContext* context = g_main_context_new();
+        g_main_context_push_thread_default(context);
+        GError* error = nullptr;
+        GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, &error);
+        GDBusNodeInfo* info = bus != nullptr ? g_dbus_node_info_new_for_xml(kAgentXML, &error) : nullptr;
+        const bool exported = info != nullptr
+                              && g_dbus_connection_register_object(bus, kAgentPath, info->interfaces[0], &agentVtable,
+                                                                   nullptr, nullptr, &error) != 0;
+        uint64_t startTime = 0;
+        processStartTime(getpid(), startTime);
+        GVariantBuilder details;
+        g_variant_builder_init(&details, G_VARIANT_TYPE("a{sv}"));
+        g_variant_builder_add(&details, "{sv}", "pid", g_variant_new_uint32(static_cast<guint32>(getpid())));
+        g_variant_builder_add(&details, "{sv}", "start-time", g_variant_new_uint64(startTime));
+        g_variant_builder_add(&details, "{sv}", "uid", g_variant_new_int32(static_cast<gint32>(getuid())));
+        GVariant* reply = nullptr;
+        if (exported)
+            reply = g_dbus_connection_call_sync(
+                bus, "org.freedesktop.PolicyKit1", "/org/freedesktop/PolicyKit1/Authority",
+                "org.freedesktop.PolicyKit1.Authority", "RegisterAuthenticationAgent",
+                g_variant_new("((sa{sv})ss)", "unix-process", &details, "C", kAgentPath), nullptr,
+                G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, &error);
+        else
+            g_variant_builder_clear(&details);
+        if (error != nullptr)
+            printLine(std::string("agent refused: ") + error->message);
+        g_clear_error(&error);
+        registered = reply != nullptr ? 1 : 2;
+        if (reply == nullptr)
+            return;
+        g_variant_unref(reply);
+        for (;;)
+            g_main_context_iteration(context, TRUE);
+    }).detach();
+    while (registered == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return registered == 1;
+}
 
 static std::vector<uint8_t> ownForm(AuthorizationRef authorization)
 {
@@ -29,22 +121,10 @@ static std::vector<uint8_t> ownForm(AuthorizationRef authorization)
     return std::vector<uint8_t>(form.bytes, form.bytes + sizeof form.bytes);
 }
 
-static std::string toHex(const std::vector<uint8_t>& bytes)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string text;
-    for (const uint8_t byte : bytes) {
-        text += digits[byte >> 4];
-        text += digits[byte & 15];
-    }
-    return text;
-}
-
 static std::vector<uint8_t> fromHex(const std::string& text)
 {
-    std::vector<uint8_t> bytes;
-    for (size_t i = 0; i + 1 < text.size(); i += 2)
-        bytes.push_back(static_cast<uint8_t>(std::stoi(text.substr(i, 2), nullptr, 16)));
+    std::vector<uint8_t> bytes(text.size() / 2);
+    bytes.resize(KQCrypto::decodeHex(text.c_str(), bytes.data(), bytes.size()));
     return bytes;
 }
 
@@ -86,7 +166,8 @@ int main(int argc, char** argv)
     } release{authorization};
     const std::string command = args[0];
     if (command == "external-form") {
-        std::printf("%s\n", toHex(ownForm(authorization)).c_str());
+        const std::vector<uint8_t> form = ownForm(authorization);
+        std::printf("%s\n", KQCrypto::encodeHex(form.data(), form.size()).c_str());
         std::fflush(stdout);
         std::string line;
         std::getline(std::cin, line);
@@ -132,8 +213,33 @@ int main(int argc, char** argv)
         finish();
     };
     auto arg = [&args](size_t i) { return i < args.size() ? args[i] : std::string(); };
+    // Calls of install-unanswered, and how many have ended.
+    int count = 0;
+    std::atomic<int> answered{0};
 
-    if (command == "version") {
+    if (command == "install-unanswered") {
+        if (!startSilentAgent())
+            return 4;
+        printLine("agent registered");
+        count = std::stoi(arg(1));
+        for (int i = 0; i < count; ++i) {
+            connection.sendMessage(kInstallPackageMethod,
+                                   {arg(2), arg(3), static_cast<int64_t>(std::stoll(arg(4))),
+                                    static_cast<int64_t>(std::stoll(arg(5))), arg(6), arg(7), ownForm(authorization)},
+                                   [&](const std::vector<XPCValue>& values) {
+                                       std::lock_guard<std::mutex> guard(outputMutex);
+                                       printError(std::get<XPCError>(values[0]));
+                                       std::fflush(stdout);
+                                       if (++answered == count)
+                                           finish();
+                                   },
+                                   [&](const XPCError& error) {
+                                       printLine("proxy-error " + std::to_string(error.code));
+                                       if (++answered == count)
+                                           finish();
+                                   });
+        }
+    } else if (command == "version") {
         connection.sendMessage(kGetVersionMethod, {}, [&](const std::vector<XPCValue>& values) {
             std::printf("reply version %s\n", std::get<std::string>(values[0]).c_str());
             finish();

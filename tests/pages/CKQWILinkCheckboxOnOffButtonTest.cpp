@@ -1,5 +1,6 @@
 #include "tests/pages/TreeTestFixture.h"
 
+#include "tests/support/EnvironmentGuard.h"
 #include "tests/support/PageTestSupport.h"
 
 #include "pages/CKQWILinkCheckboxOnOffButton.h"
@@ -80,7 +81,7 @@ TEST_F(TreeTest, RowPartsLieSideBySide)
 
 TEST_F(TreeTest, UpdateBadgeForATickedFormatSitsInTheLeftMargin)
 {
-    setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent", 1);
+    const NoSystemBus bus;
     auto data = std::make_unique<WebInstallerData>(nullptr, nullptr);
     data->formats.emplace_back(1, "AAX Native", "aaxnative").selected = true;
     data->formats.emplace_back(2, "VST3", "vst3").selected = false;
@@ -126,7 +127,6 @@ TEST_F(TreeTest, UpdateBadgeForATickedFormatSitsInTheLeftMargin)
         EXPECT_EQ(plainLabel.left, inParent(row->label).left);
         EXPECT_EQ(plainLabel.right, inParent(row->label).right);
     }
-    unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
 }
 
 TEST_F(TreeTest, HoveredRowShowsItsLinkWhichOpensTheProductPage)

@@ -1,19 +1,13 @@
+#include "tests/support/EnvironmentGuard.h"
+#include "tests/support/ProgramRun.h"
 #include "tests/support/TempRoot.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -31,43 +25,6 @@ static const char* const kExpectedOutput =
     "security -q authorizationdb remove \"com.orvanta.ov-installationhelper.exchangeAppWithReply\"\n"
     "...OV-InstallationHelperRemoval done.\n";
 
-struct Result
-{
-    int status = -1;
-    std::string output;
-};
-
-// Standard output only; the commands' own complaints go to standard error.
-static Result runRemover(const std::string& program)
-{
-    int pipeFds[2];
-    Result result;
-    if (pipe(pipeFds) != 0)
-        return result;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::string path = program;
-    char* argv[] = {path.data(), nullptr};
-    pid_t child = 0;
-    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipeFds[1]);
-    char buffer[4096];
-    ssize_t count = 0;
-    while ((count = read(pipeFds[0], buffer, sizeof buffer)) > 0)
-        result.output.append(buffer, static_cast<size_t>(count));
-    close(pipeFds[0]);
-    if (spawned != 0)
-        return result;
-    int status = 0;
-    waitpid(child, &status, 0);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
-
 static void touch(const std::string& path)
 {
     fs::create_directories(fs::path(path).parent_path());
@@ -78,7 +35,7 @@ TEST(InstallationHelperRemoverTest, RemovesHelperAndRightsAndRunsTwiceAlike)
 {
     TempRoot root;
     // No bus here: the unload's bus calls fail, and the machine's own bus is never reached.
-    setenv("DBUS_SYSTEM_BUS_ADDRESS", ("unix:path=" + root.at("/no-bus")).c_str(), 1);
+    const EnvironmentGuard bus("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + root.at("/no-bus"));
     const std::string contents = root.at("/Applications/OV-Kitloom.app/Contents");
     const std::string remover = contents + "/Library/Executables/OV-InstallationHelperRemover";
     fs::create_directories(contents + "/Library/Executables");
@@ -100,7 +57,7 @@ TEST(InstallationHelperRemoverTest, RemovesHelperAndRightsAndRunsTwiceAlike)
     const std::string unrelated = root.at("/usr/share/polkit-1/actions/org.example.other.policy");
     touch(unrelated);
 
-    const Result first = runRemover(remover);
+    const ProgramRun first = runProgram({remover});
     EXPECT_EQ(0, first.status);
     EXPECT_EQ(kExpectedOutput, first.output);
     for (const std::string& path : installed)
@@ -108,8 +65,7 @@ TEST(InstallationHelperRemoverTest, RemovesHelperAndRightsAndRunsTwiceAlike)
     EXPECT_TRUE(fs::exists(unrelated));
 
     // Nothing is left to remove: the same lines and status.
-    const Result second = runRemover(remover);
+    const ProgramRun second = runProgram({remover});
     EXPECT_EQ(0, second.status);
     EXPECT_EQ(kExpectedOutput, second.output);
-    unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
 }

@@ -14,29 +14,14 @@ TempRoot::TempRoot()
     root = pattern;
     homeDir = root + "/home/user";
     std::filesystem::create_directories(homeDir);
-
-    if (const char* old = std::getenv("OV_SYSTEM_ROOT")) {
-        hadRoot = true;
-        savedRoot = old;
-    }
-    if (const char* old = std::getenv("HOME")) {
-        hadHome = true;
-        savedHome = old;
-    }
-    setenv("OV_SYSTEM_ROOT", root.c_str(), 1);
-    setenv("HOME", homeDir.c_str(), 1);
+    rootVariable = std::make_unique<EnvironmentGuard>("OV_SYSTEM_ROOT", root);
+    homeVariable = std::make_unique<EnvironmentGuard>("HOME", homeDir);
 }
 
 TempRoot::~TempRoot()
 {
-    if (hadRoot)
-        setenv("OV_SYSTEM_ROOT", savedRoot.c_str(), 1);
-    else
-        unsetenv("OV_SYSTEM_ROOT");
-    if (hadHome)
-        setenv("HOME", savedHome.c_str(), 1);
-    else
-        unsetenv("HOME");
+    homeVariable.reset();
+    rootVariable.reset();
     std::error_code ignored;
     std::filesystem::remove_all(root, ignored);
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "tests/support/EnvironmentGuard.h"
+
+#include <memory>
 #include <string>
 
 // A temporary folder that serves as the system root (OV_SYSTEM_ROOT) and as HOME for the
@@ -20,8 +23,6 @@ public:
 private:
     std::string root;
     std::string homeDir;
-    std::string savedRoot;
-    std::string savedHome;
-    bool hadRoot = false;
-    bool hadHome = false;
+    std::unique_ptr<EnvironmentGuard> rootVariable;
+    std::unique_ptr<EnvironmentGuard> homeVariable;
 };

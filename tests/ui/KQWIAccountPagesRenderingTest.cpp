@@ -12,6 +12,7 @@
 #include "catalogue/UserData.h"
 #include "catalogue/WebInstallerData.h"
 #include "base/KQWIDataHelper.h"
+#include "tests/support/EnvironmentGuard.h"
 #include "tests/support/TempRoot.h"
 #include "platform/vstgui/CTextLabel.h"
 
@@ -32,7 +33,6 @@ protected:
     AccountPagesRenderingTest() : frame(CRect(0, 0, 1100, 700))
     {
         resources.viewRect = CRect(0, 0, 1100, 700);
-        setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent", 1);
         data = std::make_unique<WebInstallerData>(nullptr, nullptr);
         UserData& user = UserData::instance();
         user.username = "demo@orvanta.example";
@@ -49,6 +49,7 @@ protected:
     }
 
     TempRoot root;
+    NoSystemBus bus;
     KQWIResources resources;
     UITestFrame frame;
     std::unique_ptr<WebInstallerData> data;

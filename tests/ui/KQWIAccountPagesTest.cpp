@@ -19,6 +19,7 @@
 #include "catalogue/WebInstallerData.h"
 #include "base/KQData.h"
 #include "base/KQWIDataHelper.h"
+#include "tests/support/EnvironmentGuard.h"
 #include "tests/support/TempRoot.h"
 #include "platform/vstgui/CBitmap.h"
 #include "platform/vstgui/COnOffButton.h"
@@ -367,11 +368,7 @@ namespace {
 class DataPageTest : public AccountPageTest
 {
 protected:
-    DataPageTest()
-    {
-        setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent", 1);
-        data = std::make_unique<WebInstallerData>(nullptr, nullptr);
-    }
+    DataPageTest() { data = std::make_unique<WebInstallerData>(nullptr, nullptr); }
     ~DataPageTest() override { unsetenv("OV_METADATA_HOST"); }
 
     // Runs the idle step as the editor does until the page shows its message or reports.
@@ -395,6 +392,7 @@ protected:
     }
 
     TempRoot root;
+    NoSystemBus bus;
     std::unique_ptr<WebInstallerData> data;
 };
 

@@ -5,6 +5,7 @@
 #include "ui/KQWIPageLogin.h"
 #include "catalogue/UserData.h"
 #include "catalogue/WebInstallerData.h"
+#include "tests/support/EnvironmentGuard.h"
 #include "tests/support/TempRoot.h"
 #include "tests/support/WebServiceFixture.h"
 #include "webservice/CatalogueConfig.h"
@@ -42,9 +43,6 @@ protected:
     {
         std::string error;
         ASSERT_TRUE(readWebServiceInfo(info, error)) << error;
-        if (const char* bus = std::getenv("DBUS_SYSTEM_BUS_ADDRESS"))
-            savedBus = bus;
-        setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent", 1);
         setenv("OV_TRUST_ANCHOR", info.caFile.c_str(), 1);
         std::filesystem::create_directories(root.home() + "/Library/Logs");
 
@@ -82,10 +80,6 @@ protected:
         service.stop();
         unsetenv("OV_METADATA_HOST");
         unsetenv("OV_TRUST_ANCHOR");
-        if (savedBus.empty())
-            unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
-        else
-            setenv("DBUS_SYSTEM_BUS_ADDRESS", savedBus.c_str(), 1);
     }
 
     // Opens the editor and signs in; returns once the service holds the metadata request.
@@ -111,9 +105,9 @@ protected:
     }
 
     TempRoot root;
+    NoSystemBus bus;
     WebServiceInfo info;
     WebService service;
-    std::string savedBus;
     int stallMilliseconds = 0;
     std::atomic<bool> arrived{false};
     std::atomic<bool> replied{false};

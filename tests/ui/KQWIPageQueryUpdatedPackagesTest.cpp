@@ -9,6 +9,7 @@
 #include "catalogue/WebInstallerData.h"
 #include "base/KQPackage.h"
 #include "base/KQWIDataHelper.h"
+#include "tests/support/EnvironmentGuard.h"
 #include "tests/support/TempRoot.h"
 #include "platform/vstgui/CTextLabel.h"
 
@@ -36,6 +37,7 @@ class KQWIPageQueryUpdatedPackagesTest : public ::testing::Test
 {
 protected:
     TempRoot root;
+    NoSystemBus bus;
     KQWIResources resources;
     UITestFrame frame{CRect(0, 0, 1100, 700)};
     std::unique_ptr<WebInstallerData> data;
@@ -50,7 +52,6 @@ protected:
 
     void SetUp() override
     {
-        setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent", 1);
         data = std::make_unique<WebInstallerData>(nullptr, nullptr);
         page = new KQWIPageQueryUpdatedPackages(nullptr, CRect(0, 0, 1100, 700), 14, &resources, nullptr);
         page->setResultCallback(&PageResults::callback, &results);

@@ -10,6 +10,7 @@
 #include "catalogue/WebInstallerData.h"
 #include "services/WIAutoUpdate.h"
 #include "base/KQPackage.h"
+#include "tests/support/EnvironmentGuard.h"
 #include "tests/support/TempRoot.h"
 #include "tests/support/WebServiceFixture.h"
 #include "tools/package/KQPackageWriter.h"
@@ -64,6 +65,7 @@ class KQWIPageUpdateTest : public ::testing::Test
 {
 protected:
     TempRoot root;
+    NoSystemBus bus;
     // Links go to the process's catcher, made before anything reads the desktop settings.
     OpenedLinks& opened = OpenedLinks::instance();
     KQWIResources resources;
@@ -81,7 +83,6 @@ protected:
     void SetUp() override
     {
         opened.clear();
-        setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent", 1);
         setenv("OV_WEBSITE", "https://www.orvanta.example", 1);
         data = std::make_unique<WebInstallerData>(nullptr, nullptr);
         page = new ExchangeAnsweringPage(nullptr, CRect(0, 0, 1100, 700), 12, &resources, nullptr);

@@ -8,6 +8,7 @@
 #include "catalogue/WebInstallerData.h"
 #include "base/KQPackage.h"
 #include "base/KQWIDataHelper.h"
+#include "tests/support/EnvironmentGuard.h"
 #include "tests/support/TempRoot.h"
 #include "platform/appkit/ModalAlert.h"
 #include "platform/vstgui/CNewFileSelector.h"
@@ -31,6 +32,7 @@ class KQWIPageVSTPathTest : public ::testing::Test
 {
 protected:
     TempRoot root;
+    NoSystemBus bus;
     KQWIResources resources;
     UITestFrame frame{CRect(0, 0, 1100, 700)};
     std::unique_ptr<WebInstallerData> data;
@@ -45,7 +47,6 @@ protected:
 
     void SetUp() override
     {
-        setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent", 1);
         data = std::make_unique<WebInstallerData>(nullptr, nullptr);
         UserData::instance().vstpath.clear();
         UserData::instance().vst32path.clear();

@@ -8,6 +8,7 @@
 #include "ui/KQWIPageLogin.h"
 #include "catalogue/UserData.h"
 #include "catalogue/WebInstallerData.h"
+#include "tests/support/EnvironmentGuard.h"
 #include "tests/support/TempRoot.h"
 #include "tests/support/WebServiceFixture.h"
 #include "base/KQCrypto.h"
@@ -64,8 +65,6 @@ protected:
         std::string error;
         ASSERT_TRUE(readWebServiceInfo(info, error)) << error;
         setenv("OV_TRUST_ANCHOR", info.caFile.c_str(), 1);
-        setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent", 1);
-
         const std::string folder = root.path() + "/catalogue";
         std::filesystem::create_directories(folder + "/files/road");
         std::string text = catalogueJson;
@@ -164,6 +163,7 @@ protected:
     }
 
     TempRoot root;
+    NoSystemBus bus;
     WebServiceInfo info;
     WebService service;
     RoadEditor editor;
@@ -175,13 +175,7 @@ std::string SignInRoadTest::sha256Hex(const std::string& text)
 {
     KQCrypto::sha256Context context;
     KQCrypto::sha256(reinterpret_cast<const uint8_t*>(text.data()), text.size(), &context);
-    static const char digits[] = "0123456789abcdef";
-    std::string hex;
-    for (uint8_t byte : context.digest) {
-        hex += digits[byte >> 4];
-        hex += digits[byte & 15];
-    }
-    return hex;
+    return KQCrypto::encodeHex(context.digest, sizeof context.digest);
 }
 
 TEST_F(SignInRoadTest, DemoAccountLoadsTheCatalogue)

@@ -1,4 +1,6 @@
+#include "tests/support/ProgramRun.h"
 #include "tests/support/UITestFrame.h"
+#include "tests/support/XvfbDisplay.h"
 
 #include "ui/CKQWIKickButton.h"
 #include "ui/CKQWatermarkTextEdit.h"
@@ -11,75 +13,21 @@
 #include <gtk/gtk.h>
 
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
-// A private X server on a display number it picks itself; stopped by its process id.
-class XServer
+// On the display in DISPLAY. Bounded: a command that waits for the window would block the loop
+// that maps it.
+int xdotool(std::vector<std::string> arguments)
 {
-public:
-    bool start()
-    {
-        if (access("/usr/bin/Xvfb", X_OK) != 0)
-            return false;
-        int fds[2];
-        // Only the write end goes to the server.
-        if (pipe2(fds, O_CLOEXEC) != 0 || fcntl(fds[1], F_SETFD, 0) != 0)
-            return false;
-        const std::string fd = std::to_string(fds[1]);
-        char* argv[] = {const_cast<char*>("Xvfb"), const_cast<char*>("-displayfd"), const_cast<char*>(fd.c_str()),
-                        const_cast<char*>("-screen"), const_cast<char*>("0"), const_cast<char*>("800x600x24"),
-                        const_cast<char*>("-nolisten"), const_cast<char*>("tcp"), nullptr};
-        // The server must not hold the test's output open: ctest waits for that pipe to close.
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        const bool spawned = posix_spawn(&pid, "/usr/bin/Xvfb", &actions, nullptr, argv, environ) == 0;
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        std::string number;
-        pollfd wait{fds[0], POLLIN, 0};
-        char c = 0;
-        // Xvfb writes the number and a line feed once it accepts clients.
-        while (spawned && poll(&wait, 1, 5000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(fds[0]);
-        if (!spawned || number.empty())
-            return false;
-        display = ":" + number;
-        return true;
-    }
-    ~XServer()
-    {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-    std::string display;
-
-private:
-    pid_t pid = -1;
-};
-
-int runTool(const std::string& display, const std::string& arguments)
-{
-    // Bounded: a command that waits for the window would block the loop that maps it.
-    const std::string command = "DISPLAY=" + display + " timeout 10 xdotool " + arguments + " >/dev/null 2>&1";
-    return std::system(command.c_str());
+    arguments.insert(arguments.begin(), {"timeout", "10", "xdotool"});
+    return runProgram(arguments).status;
 }
 
 } // namespace
@@ -88,9 +36,8 @@ TEST(WindowSmokeTest, ClickInARealWindowPressesTheButton)
 {
     if (access("/usr/bin/xdotool", X_OK) != 0)
         GTEST_SKIP() << "xdotool is not installed";
-    XServer server;
-    ASSERT_TRUE(server.start()) << "Xvfb did not start";
-    setenv("DISPLAY", server.display.c_str(), 1);
+    XvfbDisplay server(XvfbDisplay::alwaysPrivate);
+    ASSERT_TRUE(server.available()) << server.failure();
     // No accessibility bus in the private session.
     setenv("NO_AT_BRIDGE", "1", 1);
     Application* application = Application::sharedApplication();
@@ -116,11 +63,12 @@ TEST(WindowSmokeTest, ClickInARealWindowPressesTheButton)
     };
     // The window is mapped by the loop, so look for it between passes.
     auto clickInWindow = [&](int x, int y) {
-        const std::string arguments = "search --name 'Kitloom smoke test' mousemove --window %1 " + std::to_string(x)
-                                      + " " + std::to_string(y) + " click 1";
+        const std::vector<std::string> arguments = {"search",   "--name", "Kitloom smoke test", "mousemove",
+                                                    "--window", "%1",     std::to_string(x),    std::to_string(y),
+                                                    "click",    "1"};
         for (int attempt = 0; attempt < 50; ++attempt) {
             pump(100);
-            if (runTool(server.display, arguments) == 0)
+            if (xdotool(arguments) == 0)
                 return true;
         }
         return false;
@@ -138,7 +86,7 @@ TEST(WindowSmokeTest, ClickInARealWindowPressesTheButton)
     ASSERT_TRUE(clickInWindow(150, 135));
     pump(200);
     ASSERT_TRUE(field->isFocused());
-    ASSERT_EQ(0, runTool(server.display, "key --clearmodifiers x ctrl+v Return"));
+    ASSERT_EQ(0, xdotool({"key", "--clearmodifiers", "x", "ctrl+v", "Return"}));
     for (int i = 0; i < 50 && !field->getAndClearReturnPressed(); ++i)
         pump(40);
     EXPECT_EQ("xme@example.org", field->getText().getString());

@@ -57,13 +57,7 @@ std::string md5Hex(const std::string& bytes)
 {
     KQCrypto::md5Context context;
     KQCrypto::md5(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &context);
-    static const char digits[] = "0123456789abcdef";
-    std::string hex;
-    for (uint8_t byte : context.digest) {
-        hex += digits[byte >> 4];
-        hex += digits[byte & 15];
-    }
-    return hex;
+    return KQCrypto::encodeHex(context.digest, sizeof context.digest);
 }
 
 bool verified(const std::string& bytes)

@@ -4,6 +4,7 @@
 #include "tools/samplecatalogue/SamplePlugin.h"
 #include "tools/samplecatalogue/SampleProducts.h"
 #include "webservice/CatalogueConfig.h"
+#include "webservice/XMLText.h"
 #include "base/KQCrypto.h"
 
 #include <nlohmann/json.hpp>
@@ -102,13 +103,7 @@ std::string md5Hex(const std::vector<uint8_t>& bytes)
 {
     KQCrypto::md5Context context;
     KQCrypto::md5(bytes.data(), bytes.size(), &context);
-    static const char digits[] = "0123456789abcdef";
-    std::string hex;
-    for (uint8_t byte : context.digest) {
-        hex += digits[byte >> 4];
-        hex += digits[byte & 15];
-    }
-    return hex;
+    return KQCrypto::encodeHex(context.digest, sizeof context.digest);
 }
 
 class Writer
@@ -301,10 +296,8 @@ json pages()
     page("/en/kitloom.html", "Orvanta Kitloom",
          "<p id=\"downloads\">Downloads: Orvanta Kitloom " + std::string(updateVersion) + " for macOS.</p>");
     for (const SampleProduct& product : SampleProducts::products()) {
-        std::string name;
-        for (char c : product.name)
-            name += c == '&' ? std::string("&amp;") : std::string(1, c);
-        page("/en/products/" + product.aliases.front() + ".html", product.name, "<p>" + name + "</p>");
+        page("/en/products/" + product.aliases.front() + ".html", product.name,
+             "<p>" + xmlEscaped(product.name) + "</p>");
     }
     return out;
 }

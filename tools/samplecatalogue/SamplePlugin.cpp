@@ -1,24 +1,9 @@
 #include "tools/samplecatalogue/SamplePlugin.h"
 
 #include "tools/package/KQPackageWriter.h"
+#include "webservice/XMLText.h"
 
 namespace {
-
-std::string xmlText(const std::string& text)
-{
-    std::string escaped;
-    for (char c : text) {
-        if (c == '&')
-            escaped += "&amp;";
-        else if (c == '<')
-            escaped += "&lt;";
-        else if (c == '>')
-            escaped += "&gt;";
-        else
-            escaped += c;
-    }
-    return escaped;
-}
 
 // Bytes that stand in for a plug-in binary: a marker line and some noise, so that packages
 // differ in size and content. The same name always gives the same bytes.
@@ -57,12 +42,12 @@ std::string SamplePlugin::infoPlist(const std::string& identifier, const std::st
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
            "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
            "<plist version=\"1.0\">\n<dict>\n"
-           "\t<key>CFBundleExecutable</key>\n\t<string>" + xmlText(executable) + "</string>\n"
-           "\t<key>CFBundleIdentifier</key>\n\t<string>" + xmlText(identifier) + "</string>\n"
-           "\t<key>CFBundleName</key>\n\t<string>" + xmlText(name) + "</string>\n"
+           "\t<key>CFBundleExecutable</key>\n\t<string>" + xmlEscaped(executable) + "</string>\n"
+           "\t<key>CFBundleIdentifier</key>\n\t<string>" + xmlEscaped(identifier) + "</string>\n"
+           "\t<key>CFBundleName</key>\n\t<string>" + xmlEscaped(name) + "</string>\n"
            "\t<key>CFBundlePackageType</key>\n\t<string>BNDL</string>\n"
-           "\t<key>CFBundleShortVersionString</key>\n\t<string>" + xmlText(version) + "</string>\n"
-           "\t<key>CFBundleVersion</key>\n\t<string>" + xmlText(build) + "</string>\n"
+           "\t<key>CFBundleShortVersionString</key>\n\t<string>" + xmlEscaped(version) + "</string>\n"
+           "\t<key>CFBundleVersion</key>\n\t<string>" + xmlEscaped(build) + "</string>\n"
            "</dict>\n</plist>\n";
 }
 

@@ -10,7 +10,15 @@
 class XvfbDisplay
 {
 public:
-    XvfbDisplay();
+    enum Choice
+    {
+        callersWhenItAnswers,
+        // For a test that clicks and types, or runs a program as a user the caller's display
+        // may refuse.
+        alwaysPrivate,
+    };
+
+    explicit XvfbDisplay(Choice choice = callersWhenItAnswers);
     ~XvfbDisplay();
     XvfbDisplay(const XvfbDisplay&) = delete;
     XvfbDisplay& operator=(const XvfbDisplay&) = delete;

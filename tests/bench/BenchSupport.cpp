@@ -1,14 +1,8 @@
-#pragma once
+#include "tests/bench/BenchSupport.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstddef>
-#include <cstdint>
-#include <vector>
-
-// Google Benchmark's set-up with the repetitions of all benchmarks interleaved, so that load
-// from other processes touches ours and the reference alike.
-inline void initializeInterleaved(int argc, char** argv)
+void initializeBenchmarks(int argc, char** argv)
 {
     std::vector<char*> arguments(argv, argv + argc);
     static char interleave[] = "--benchmark_enable_random_interleaving=true";
@@ -17,8 +11,7 @@ inline void initializeInterleaved(int argc, char** argv)
     benchmark::Initialize(&count, arguments.data());
 }
 
-// Bytes that do not compress, the same on every run.
-inline std::vector<uint8_t> noise(size_t size)
+std::vector<uint8_t> noiseBytes(size_t size)
 {
     std::vector<uint8_t> bytes(size);
     uint32_t x = 2463534242u;

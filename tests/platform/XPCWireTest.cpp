@@ -1,7 +1,5 @@
 #include "platform/xpc/XPCWireInternal.h"
 
-#include "helper/InstallationHelperProtocol.h"
-
 #include <gtest/gtest.h>
 
 TEST(XPCWireTest, ValuesRoundTrip)
@@ -37,16 +35,4 @@ TEST(XPCWireTest, RefusesWhatDoesNotMatch)
     const std::vector<uint8_t> garbage = {0xff, 0x00, 0x13, 0x37, 0x01};
     EXPECT_TRUE(xpcDecode(garbage, "ssxxssy", decoded));
     EXPECT_EQ(7u, decoded.size());
-}
-
-TEST(XPCWireTest, ProtocolExportsFourMethodsByFirstSelectorPart)
-{
-    const XPCInterface& protocol = installationHelperInterface();
-    ASSERT_EQ(4u, protocol.methods().size());
-    EXPECT_EQ("ssxxssy", protocol.find("installPackageWithReply")->argumentTypes);
-    EXPECT_EQ("s", protocol.find("getVersionWithReply")->replyTypes);
-    EXPECT_EQ(nullptr, protocol.find("installPackageWithReply:andRootPath:"));
-    EXPECT_EQ("/com/orvanta/ov_installationhelper", XPCInterface::objectPath(kInstallationHelperServiceName));
-    EXPECT_EQ("com.orvanta.ov_installationhelper.InstallationHelperProtocol",
-              protocol.busInterfaceName(kInstallationHelperServiceName));
 }

@@ -1,4 +1,6 @@
-#include "tests/app/XvfbDisplay.h"
+#include "tests/support/XvfbDisplay.h"
+
+#include "tests/support/ProgramRun.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -13,17 +15,16 @@
 // xdpyinfo may be missing; an X connection through the xdotool command answers as well.
 static bool displayAnswers(const std::string& name)
 {
-    const std::string command = "DISPLAY='" + name + "' xdotool getdisplaygeometry >/dev/null 2>&1";
-    return std::system(command.c_str()) == 0;
+    return runProgram({"env", "DISPLAY=" + name, "xdotool", "getdisplaygeometry"}).status == 0;
 }
 
-XvfbDisplay::XvfbDisplay()
+XvfbDisplay::XvfbDisplay(Choice choice)
 {
     const char* current = std::getenv("DISPLAY");
     hadDisplay = current != nullptr;
     if (hadDisplay)
         savedDisplay = current;
-    if (hadDisplay && *current != '\0' && displayAnswers(current)) {
+    if (choice == callersWhenItAnswers && hadDisplay && *current != '\0' && displayAnswers(current)) {
         display = current;
         ready = true;
         return;

@@ -1,0 +1,156 @@
+// The product image loader: a worker that keeps the image cache up to date and decodes each
+// product's picture once; the idle step gives the pictures to the products.
+#include "pages/KQWIPageSelection.h"
+
+#include "catalogue/WebInstallerData.h"
+#include "services/KQDownload.h"
+#include "base/KQData.h"
+#include "base/KQUtils.h"
+#include "base/KQWIDataHelper.h"
+#include "platform/vstgui/CBitmap.h"
+
+#include <atomic>
+#include <cstring>
+
+namespace {
+
+// Replies and cached files above this size are no product image; nor is a picture wider or
+// higher than maxImageSide pixels.
+constexpr uint64_t maxImageBytes = 2 * 1024 * 1024;
+constexpr uint32_t maxImageSide = 2048;
+
+uint32_t bigEndian32(const uint8_t* bytes)
+{
+    return (uint32_t{bytes[0]} << 24) | (uint32_t{bytes[1]} << 16) | (uint32_t{bytes[2]} << 8) | bytes[3];
+}
+
+// A PNG image whose header announces a size the panel can take; decoding stops at the header
+// otherwise, before anything is allocated for the pixels.
+VSTGUI::PlatformBitmapPtr decodeImage(const uint8_t* bytes, uint64_t size)
+{
+    static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (bytes == nullptr || size < 24 || size > maxImageBytes || std::memcmp(bytes, signature, 8) != 0
+        || std::memcmp(bytes + 12, "IHDR", 4) != 0)
+        return nullptr;
+    const uint32_t width = bigEndian32(bytes + 16);
+    const uint32_t height = bigEndian32(bytes + 20);
+    if (width == 0 || height == 0 || width > maxImageSide || height > maxImageSide)
+        return nullptr;
+    return VSTGUI::IPlatformBitmap::createFromMemory(bytes, static_cast<uint32_t>(size));
+}
+
+VSTGUI::PlatformBitmapPtr decodeImageFile(const std::string& path)
+{
+    if (kq_filesize(path.c_str()) > maxImageBytes)
+        return nullptr;
+    KQData file;
+    if (!file.read(path.c_str(), 0))
+        return nullptr;
+    return decodeImage(file.getPtr(), file.getSize());
+}
+
+// Cancels a reply that grows past maxImageBytes; runs on the transfer's thread.
+struct ReplyLimit
+{
+    KQDownload* transfer;
+    std::atomic<bool> exceeded{false};
+
+    static void check(uint64_t bytesStored, void* args)
+    {
+        auto* limit = static_cast<ReplyLimit*>(args);
+        if (bytesStored <= maxImageBytes || limit->exceeded.exchange(true))
+            return;
+        limit->transfer->cancelDownload();
+    }
+};
+
+} // namespace
+
+void* KQWIPageSelection::handleImageDownloadFunc(void* context)
+{
+    auto* page = static_cast<KQWIPageSelection*>(context);
+    page->imageLoaderRunning.exchange(true);
+    page->loadImages();
+    // The last touch of the page: destroy may free it from here on.
+    page->imageLoaderRunning.exchange(false);
+    return nullptr;
+}
+
+// The products are read only: the main thread gives them their pictures (takeLoadedImages).
+void KQWIPageSelection::loadImages()
+{
+    if (data == nullptr || data->downloadLocations.empty() || data->products.empty())
+        return;
+    const std::string host = data->downloadLocations[0].host;
+    const std::string cache = KQWIDataHelper::getImageCachePath();
+    for (size_t i = 0; i < data->products.size(); ++i) {
+        const Product& product = data->products[i];
+        const std::string path = cache + "product_" + std::to_string(product.id) + ".png";
+        std::string url = product.imageUrl;
+        KQWIDataHelper::replaceAll(url, " ", "%20");
+        std::string digest;
+        const bool current = kq_exists(path) && WebInstallerData::getMD5(path, digest) && digest == product.imageHash;
+        VSTGUI::PlatformBitmapPtr fetched;
+        if (!product.imageUrl.empty() && !current && url != "/")
+            fetched = fetchImage(host, url, path);
+        if (imageTried.size() <= i)
+            imageTried.resize(i + 1, false);
+        if (!imageTried[i]) {
+            imageTried[i] = true;
+            VSTGUI::PlatformBitmapPtr bitmap = fetched ? fetched : decodeImageFile(path);
+            if (bitmap) {
+                std::lock_guard<std::mutex> guard(imageMutex);
+                loadedImages.push_back({i, product.id, std::move(bitmap)});
+            }
+        }
+        if (imageLoaderStop.load())
+            return;
+    }
+}
+
+// The fetched picture, or null. A reply replaces the cached file only when it is a usable
+// picture, so a failed, cut-short or foreign reply leaves the old file whole.
+VSTGUI::PlatformBitmapPtr KQWIPageSelection::fetchImage(const std::string& host, const std::string& url,
+                                                        const std::string& path)
+{
+    KQData reply;
+    KQDownload transfer(host, url, "KQ Download Client 1.0", "Content-Type:multipart/form-data");
+    ReplyLimit limit{&transfer};
+    {
+        std::lock_guard<std::mutex> guard(imageMutex);
+        if (imageLoaderStop.load())
+            return nullptr;
+        imageTransfer = &transfer;
+    }
+    const bool received = transfer.getFile(&reply, ReplyLimit::check, &limit, 32768, 30, KQDownload::GET, "");
+    {
+        std::lock_guard<std::mutex> guard(imageMutex);
+        imageTransfer = nullptr;
+    }
+    if (!received || limit.exceeded.load() || reply.getSize() == 0)
+        return nullptr;
+    VSTGUI::PlatformBitmapPtr fetched = decodeImage(reply.getPtr(), reply.getSize());
+    // An unwritable cache only costs the next show another transfer.
+    if (fetched)
+        kq_replacefile(path, reply.getPtr(), reply.getSize(), 0644);
+    return fetched;
+}
+
+void KQWIPageSelection::takeLoadedImages()
+{
+    std::vector<LoadedImage> taken;
+    {
+        std::lock_guard<std::mutex> guard(imageMutex);
+        taken.swap(loadedImages);
+    }
+    for (LoadedImage& loaded : taken) {
+        if (loaded.productIndex >= data->products.size())
+            continue;
+        Product& product = data->products[loaded.productIndex];
+        if (product.id != loaded.productId || product.image != nullptr)
+            continue;
+        auto* bitmap = new VSTGUI::CBitmap(std::move(loaded.bitmap));
+        product.image = bitmap;
+        productImages.emplace_back(bitmap, false);
+    }
+}

@@ -1,0 +1,157 @@
+#include "app/WebInstallerUI.h"
+
+#include "tests/support/PageTestSupport.h"
+
+#include "pages/CKQWILinkCheckboxOnOffButton.h"
+#include "pages/KQWIPageSelection.h"
+#include "ui/CKQWIKickButton.h"
+#include "ui/CKQWILinkButton.h"
+#include "ui/CKQWIRadioKickButton.h"
+#include "ui/KQWIHoverKickButton.h"
+#include "catalogue/UserData.h"
+#include "catalogue/WebInstallerData.h"
+#include "base/KQWIDataHelper.h"
+#include "tests/support/TempRoot.h"
+#include "platform/vstgui/CFrame.h"
+#include "platform/vstgui/COnOffButton.h"
+#include "platform/vstgui/CTextLabel.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// The real editor with the real selection page, driven through the editor's frame.
+class SelectionEditor : public WebInstallerUI
+{
+public:
+    KQWIPageSelection* selectionPage() const { return pageSelection; }
+    size_t retired() const { return retiredPages.size(); }
+    uint32_t clock = 100000;
+
+protected:
+    uint32_t nowTicks() override { return clock; }
+};
+
+class SelectionPageEditorTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent", 1);
+        UserData& user = UserData::instance();
+        user.agreement = false;
+        user.installationType = 0;
+        KQWIDataHelper::mkdirRecursive(KQWIDataHelper::getDataCachePath(), 0755);
+        ASSERT_TRUE(editor.open(nullptr));
+        // The catalogue as a fetch leaves it; without image addresses the loader fetches nothing.
+        WebInstallerData* data = editor.getData();
+        DownloadLocation& location = data->downloadLocations.emplace_back();
+        location.id = 0;
+        std::strcpy(location.name, "Release");
+        data->fileInfoMaps.resize(1);
+        data->vendors.emplace_back(1, "Orvanta");
+        data->formats.emplace_back(1, "VST3", "vst3");
+        Product& product = data->products.emplace_back(1, "Reverb", "Reverb", false, false, 1);
+        product.formatIds = {1};
+        WebInstallerData::addPackageFormat(product, 18);
+        product.downloadLocation = &data->downloadLocations[0];
+    }
+
+    void TearDown() override { editor.close(); }
+
+    void report(int page, int result) { WebInstallerUI::pageResultCallback(&editor, page, result); }
+
+    void moveTo(const VSTGUI::CView* view)
+    {
+        VSTGUI::CPoint where = centreInFrame(view);
+        editor.getFrame()->onMouseMoved(where, VSTGUI::CButtonState());
+    }
+
+    void click(const VSTGUI::CView* view)
+    {
+        ASSERT_NE(nullptr, view);
+        moveTo(view);
+        VSTGUI::CPoint where = centreInFrame(view);
+        editor.getFrame()->onMouseDown(where, VSTGUI::CButtonState(VSTGUI::kLButton));
+        where = centreInFrame(view);
+        editor.getFrame()->onMouseUp(where, VSTGUI::CButtonState(VSTGUI::kLButton));
+    }
+
+    TempRoot root;
+    SelectionEditor editor;
+};
+
+} // namespace
+
+TEST_F(SelectionPageEditorTest, TheCatalogueHandOverBuildsAndShowsThePage)
+{
+    KQWIPageSelection* page = editor.selectionPage();
+    ASSERT_NE(nullptr, page);
+    EXPECT_EQ(nullptr, page->logoutButton) << "no controls before the hand-over";
+    report(3, 0);
+    EXPECT_EQ(5, editor.getCurrentPage());
+    EXPECT_EQ(editor.getData(), page->data);
+    ASSERT_NE(nullptr, page->logoutButton);
+    EXPECT_TRUE(page->isVisible());
+
+    // The editor's idle step is the page's: the row under the pointer fills the info panel.
+    moveTo(page->treeRoot.children.at(0)->children.at(0)->row->label);
+    editor.idle();
+    EXPECT_EQ("Orvanta Reverb", page->infoTitle->getText().getString());
+}
+
+TEST_F(SelectionPageEditorTest, ResultsOfThePageLeadWhereTheStateMachineSays)
+{
+    report(3, 0);
+    KQWIPageSelection* page = editor.selectionPage();
+    click(page->checkUpdatesButton);
+    EXPECT_EQ(14, editor.getCurrentPage());
+    report(14, 1);
+    EXPECT_EQ(5, editor.getCurrentPage());
+
+    const std::vector<KQWIHoverKickButton*> preferences = viewsOf<KQWIHoverKickButton>(page);
+    ASSERT_EQ(1u, preferences.size());
+    preferences[0]->setValue(1.0f);
+    preferences[0]->valueChanged();
+    EXPECT_EQ(13, editor.getCurrentPage());
+    report(13, 0);
+
+    click(page->importTypeRadio);
+    page->showImportResult(true, "/home/me/pack.ovbundle");
+    click(page->installButton);
+    EXPECT_EQ(8, editor.getCurrentPage()) << "an import installs at once";
+    EXPECT_FALSE(editor.getData()->importing);
+    report(9, 0);
+
+    click(page->installTypeRadio);
+    KQWITreeEntry* reverb = page->treeRoot.children.at(0)->children.at(0);
+    click(reverb->row->clickArea);
+    ASSERT_EQ(2, reverb->selected);
+    click(page->downloadInstallButton);
+    EXPECT_EQ(6, editor.getCurrentPage());
+    EXPECT_TRUE(editor.getData()->products[0].selected);
+}
+
+TEST_F(SelectionPageEditorTest, SignOutReplacesThePageFromInsideItsOwnButton)
+{
+    report(3, 0);
+    KQWIPageSelection* old = editor.selectionPage();
+    click(old->logoutButton);
+    EXPECT_EQ(2, editor.getCurrentPage());
+    KQWIPageSelection* fresh = editor.selectionPage();
+    ASSERT_NE(nullptr, fresh);
+    EXPECT_NE(old, fresh);
+    EXPECT_EQ(nullptr, fresh->data);
+    EXPECT_EQ(nullptr, fresh->logoutButton);
+    EXPECT_TRUE(fresh->isDescendantOf(editor.getFrame()));
+    EXPECT_EQ(1u, editor.retired()) << "the old page lives until the next loop pass";
+    editor.doIdleStuff();
+    EXPECT_EQ(0u, editor.retired());
+
+    report(3, 0);
+    EXPECT_EQ(5, editor.getCurrentPage());
+    EXPECT_NE(nullptr, fresh->logoutButton) << "the next sign-in builds the new page";
+}

@@ -1,0 +1,229 @@
+#include "tests/pages/SelectionPageFixture.h"
+
+#include "tests/support/WebServiceFixture.h"
+
+#include "base/KQWIDataHelper.h"
+#include "platform/vstgui/CBitmap.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// The image loader against the stand-in web service: the products' images lie in a folder of
+// the service's files that belongs to this test.
+class KQWIPageSelectionImagesTest : public SelectionPageTest
+{
+protected:
+    void SetUp() override
+    {
+        std::string error;
+        ASSERT_TRUE(readWebServiceInfo(service, error)) << error;
+        setenv("OV_TRUST_ANCHOR", service.caFile.c_str(), 1);
+        folder = "images-" + std::to_string(getpid()) + "-"
+                 + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::filesystem::create_directories(service.filesDir + "/" + folder);
+        addLocations(1);
+        std::strcpy(data->downloadLocations[0].host, service.host.c_str());
+        addVendor(1, "Orvanta");
+        addFormats();
+    }
+
+    void TearDown() override
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(service.filesDir + "/" + folder, ignored);
+        unsetenv("OV_TRUST_ANCHOR");
+    }
+
+    // A picture on the service; returns its URL path.
+    std::string serve(const std::string& name, int width = 160, int height = 100)
+    {
+        EXPECT_TRUE(writeTestPicture(service.filesDir + "/" + folder + "/" + name, width, height));
+        return "/" + folder + "/" + name;
+    }
+
+    static std::string cachePath(int id)
+    {
+        return KQWIDataHelper::getImageCachePath() + "product_" + std::to_string(id) + ".png";
+    }
+
+    static std::string digestOf(const std::string& path)
+    {
+        std::string digest;
+        EXPECT_TRUE(WebInstallerData::getMD5(path, digest)) << path;
+        return digest;
+    }
+
+    Product& imaged(int id, const char* name, const std::string& url, const std::string& hash)
+    {
+        Product& p = addProduct(id, name, 1, 0, {formatVst3}, {vst3Mac64u2});
+        p.imageUrl = url;
+        p.imageHash = hash;
+        return p;
+    }
+
+    // Shows the page, waits for its loader and lets the idle step hand the pictures over.
+    void loadImages()
+    {
+        show();
+        const Clock::time_point limit = Clock::now() + std::chrono::seconds(60);
+        while (page->imageLoaderRunning.load() && Clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_FALSE(page->imageLoaderRunning.load());
+        page->doIdleThings();
+    }
+
+    // How often the service was asked for the path.
+    int requests(const std::string& path) const
+    {
+        const std::string log = readFile(service.logFile);
+        int count = 0;
+        for (size_t at = log.find(" " + path + " "); at != std::string::npos; at = log.find(" " + path + " ", at + 1))
+            ++count;
+        return count;
+    }
+
+    static double heightOf(const Product& p) { return p.image != nullptr ? p.image->getHeight() : -1; }
+
+    WebServiceInfo service;
+    std::string folder;
+};
+
+} // namespace
+
+TEST_F(KQWIPageSelectionImagesTest, FetchesOnlyWhatTheCacheLacksOrHasInAnotherVersion)
+{
+    const std::string fresh = serve("fresh.png");
+    const std::string stale = serve("stale.png");
+    const std::string blank = serve("space echo.png");
+    const std::string serverFresh = readFile(service.filesDir + fresh);
+    imaged(1, "Fresh", fresh, digestOf(service.filesDir + fresh));
+    imaged(3, "Stale", stale, digestOf(service.filesDir + stale));
+    imaged(4, "Root", "/", "");
+    imaged(5, "Blank", blank, "");
+    imaged(6, "No Address", "", "");
+    ASSERT_TRUE(writeTestPicture(cachePath(2), 80, 40));
+    imaged(2, "Current", "/" + folder + "/current.png", digestOf(cachePath(2)));
+    ASSERT_TRUE(writeTestPicture(cachePath(3), 80, 40));
+    ASSERT_TRUE(writeTestPicture(cachePath(6), 80, 40));
+
+    loadImages();
+    EXPECT_EQ(1, requests(fresh));
+    EXPECT_EQ(serverFresh, readFile(cachePath(1)));
+    EXPECT_EQ(100, heightOf(product("Fresh")));
+    EXPECT_EQ(0, requests("/" + folder + "/current.png")) << "the cached file has the catalogue's digest";
+    EXPECT_EQ(40, heightOf(product("Current")));
+    EXPECT_EQ(1, requests(stale));
+    EXPECT_EQ(100, heightOf(product("Stale"))) << "a different digest fetches anew";
+    EXPECT_EQ(digestOf(service.filesDir + stale), digestOf(cachePath(3)));
+    EXPECT_EQ(0, requests("/"));
+    EXPECT_EQ(nullptr, product("Root").image);
+    EXPECT_EQ(1, requests("/" + folder + "/space%20echo.png"));
+    EXPECT_EQ(100, heightOf(product("Blank")));
+    EXPECT_EQ(40, heightOf(product("No Address"))) << "no address: the cached file is still shown";
+
+    // The next show fetches nothing that is current and loads no picture twice.
+    page->setVisible(false, nullptr);
+    VSTGUI::CBitmap* shown = product("Fresh").image;
+    loadImages();
+    EXPECT_EQ(1, requests(fresh));
+    EXPECT_EQ(shown, product("Fresh").image);
+
+    page->destroy();
+    for (const Product& p : data->products)
+        EXPECT_EQ(nullptr, p.image) << p.name << ": the pictures go with the page";
+}
+
+TEST_F(KQWIPageSelectionImagesTest, ABrokenReplyLeavesTheOldFileAndItsPicture)
+{
+    const std::string whole = readFile(service.filesDir + serve("whole.png"));
+    writeFile(service.filesDir + "/" + folder + "/cut.png", whole.substr(0, whole.size() / 2));
+    const std::string huge = serve("huge.png", 4000, 3000);
+    // A private chunk after the header pads a decodable picture to 3 MiB.
+    const std::string padding(3 * 1024 * 1024, 'p');
+    const char length[4] = {static_cast<char>(padding.size() >> 24), static_cast<char>(padding.size() >> 16),
+                            static_cast<char>(padding.size() >> 8), static_cast<char>(padding.size())};
+    writeFile(service.filesDir + "/" + folder + "/padded.png",
+              whole.substr(0, 33) + std::string(length, 4) + "prVt" + padding + "CRC!" + whole.substr(33));
+    const struct
+    {
+        const char* what;
+        std::string url;
+    } replies[] = {
+        {"transfer broken off", "/test/broken?size=5000&test=" + folder},
+        {"cut-short picture", "/" + folder + "/cut.png"},
+        {"error page", "/test/error?status=404&test=" + folder},
+        {"picture too large to decode", huge},
+        {"picture padded past the size limit", "/" + folder + "/padded.png"},
+        {"reply without length too large", "/test/chunked?size=3000000&test=" + folder},
+    };
+    int id = 1;
+    for (const auto& reply : replies) {
+        ASSERT_TRUE(writeTestPicture(cachePath(id), 80, 40));
+        imaged(id, reply.what, reply.url, "another digest");
+        ++id;
+    }
+    imaged(id, "Nothing cached", serve("huge too.png", 3000, 3000), "");
+
+    loadImages();
+    id = 1;
+    for (const auto& reply : replies) {
+        SCOPED_TRACE(reply.what);
+        EXPECT_EQ(1, requests(reply.url));
+        EXPECT_EQ(40, heightOf(product(reply.what)));
+        VSTGUI::PlatformBitmapPtr cached = VSTGUI::IPlatformBitmap::createFromPath(cachePath(id).c_str());
+        ASSERT_TRUE(cached);
+        EXPECT_EQ(40, cached->getSize().y);
+        ++id;
+    }
+    EXPECT_EQ(nullptr, product("Nothing cached").image);
+    EXPECT_FALSE(std::filesystem::exists(cachePath(id)));
+    for (const auto& entry : std::filesystem::directory_iterator(KQWIDataHelper::getImageCachePath()))
+        EXPECT_EQ(0u, entry.path().filename().string().find("product_")) << "no temporary file is left";
+}
+
+TEST_F(KQWIPageSelectionImagesTest, DestroyCancelsAStalledTransfer)
+{
+    const std::string stalled = "/test/stall?size=100000&after=100&seconds=60&test=" + folder;
+    imaged(1, "Stalled", stalled, "");
+    imaged(2, "Then", serve("then.png"), "");
+    show();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const Clock::time_point start = Clock::now();
+    page->destroy();
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(10)) << "the 30-second time-out was not waited for";
+    EXPECT_FALSE(page->imageLoaderRunning.load());
+    EXPECT_EQ(0, requests("/" + folder + "/then.png")) << "the loader stopped after the product";
+}
+
+TEST_F(KQWIPageSelectionImagesTest, DestroyReturnsAtOnceWithoutARunningLoader)
+{
+    page->destroy();
+    data->downloadLocations.clear();
+    data->products.clear();
+    data->products.emplace_back(1, "Nowhere", "Nowhere", false, true, 1).imageUrl = "/nowhere.png";
+    show();
+    page->destroy();
+    EXPECT_FALSE(page->imageLoaderRunning.load());
+}

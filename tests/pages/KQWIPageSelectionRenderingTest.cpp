@@ -1,0 +1,97 @@
+#include "tests/pages/SelectionPageFixture.h"
+
+#include "tests/support/PageTestSupport.h"
+#include "tests/support/WebServiceFixture.h"
+
+#include "pages/CKQWILinkCheckboxOnOffButton.h"
+#include "ui/CKQWIRadioKickButton.h"
+#include "ui/CKQWIScrollView.h"
+#include "catalogue/UserData.h"
+#include "tools/samplecatalogue/SampleCatalogue.h"
+#include "platform/vstgui/CTextLabel.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+namespace {
+
+// The page with the sample catalogue as the demo account receives it, images included, drawn
+// off-screen and compared with its reference pictures.
+class KQWIPageSelectionRenderingTest : public SelectionPageTest
+{
+protected:
+    void SetUp() override
+    {
+        std::string error;
+        ASSERT_TRUE(readWebServiceInfo(service, error)) << error;
+        if (service.catalogueDir.empty())
+            GTEST_SKIP() << "the fixture serves no sample catalogue";
+        setenv("OV_TRUST_ANCHOR", service.caFile.c_str(), 1);
+        setenv("OV_METADATA_HOST", service.host.c_str(), 1);
+        UserData& user = UserData::instance();
+        user.username = SampleCatalogue::demoEmail;
+        user.pass = SampleCatalogue::demoPassword;
+        data->sendCredentials = true;
+        ASSERT_EQ(0, data->getMetadata());
+        show();
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (page->imageLoaderRunning.load() && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_FALSE(page->imageLoaderRunning.load());
+        page->doIdleThings();
+    }
+
+    void TearDown() override
+    {
+        unsetenv("OV_METADATA_HOST");
+        unsetenv("OV_TRUST_ANCHOR");
+        UserData::instance().pass.clear();
+    }
+
+    void expectReference(const std::string& name)
+    {
+        std::string message;
+        EXPECT_LT(compareWithReference(frame.get(), KQ_PAGES_TEST_DATA, name, message), 0.002) << message;
+    }
+
+    WebServiceInfo service;
+};
+
+} // namespace
+
+TEST_F(KQWIPageSelectionRenderingTest, AllProducts)
+{
+    expectReference("selection_all_products");
+}
+
+TEST_F(KQWIPageSelectionRenderingTest, SubscriptionBundles)
+{
+    click(page->bundlesRadio);
+    frame.move(5, 5);
+    expectReference("selection_bundles");
+}
+
+TEST_F(KQWIPageSelectionRenderingTest, HoveredProductWithImageFormatsAndDescription)
+{
+    KQWITreeEntry* reverb = row("Orvanta", "Aurora Reverb*");
+    ASSERT_NE(nullptr, reverb);
+    ASSERT_NE(nullptr, reverb->product->image) << "the loader fetched the picture";
+    moveTo(reverb->row->label);
+    page->doIdleThings();
+    EXPECT_EQ("Orvanta Aurora Reverb", page->infoTitle->getText().getString());
+    expectReference("selection_product_info");
+}
+
+TEST_F(KQWIPageSelectionRenderingTest, SelectionWithCountsIncludedListAndSize)
+{
+    for (const char* name : {"Aurora Reverb*", "Basalt Compressor*", "Cinder Delay"})
+        tick(row("Orvanta", name));
+    tick(row("Copperline", "Slate Bus*"));
+    page->productScroll->resetScrollOffset();
+    frame.move(5, 5);
+    page->now += 2000;
+    page->doIdleThings();
+    EXPECT_EQ(4u, page->includedRows.size());
+    expectReference("selection_ticked");
+}

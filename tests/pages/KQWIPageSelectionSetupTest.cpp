@@ -1,0 +1,265 @@
+#include "tests/pages/SelectionPageFixture.h"
+
+#include "tests/support/PageTestSupport.h"
+
+#include "ui/CKQHoverTextLabel.h"
+#include "ui/CKQWICheckboxOnOffButton.h"
+#include "ui/CKQWIKickButton.h"
+#include "ui/CKQWILinkButton.h"
+#include "ui/CKQWIRadioKickButton.h"
+#include "ui/CKQWatermarkTextEdit.h"
+#include "ui/KQWIUIConstants.h"
+#include "catalogue/UserData.h"
+#include "platform/vstgui/CTextLabel.h"
+
+#include <cstring>
+
+using VSTGUI::CRect;
+
+namespace {
+
+class KQWIPageSelectionSetupTest : public SelectionPageTest
+{
+protected:
+    void addCatalogue(int locations)
+    {
+        addLocations(locations);
+        addVendor(1, "Orvanta");
+        addFormats();
+        addProduct(1, "Reverb", 1, 0, {formatVst3}, {vst3Mac64u2});
+    }
+
+    static std::string title(const CKQWIKickButton* button) { return button->titleLabel->getText().getString(); }
+};
+
+} // namespace
+
+TEST_F(KQWIPageSelectionSetupTest, ConstructionBuildsNoControlButTheTreeRoot)
+{
+    EXPECT_EQ(0u, page->getNbViews());
+    EXPECT_EQ(CRect(6, 132, 224, 694), page->typeColumnRect);
+    EXPECT_EQ(CRect(230, 132, 448, 694), page->viewColumnRect);
+    EXPECT_EQ(CRect(454, 132, 760, 694), page->productColumnRect);
+    EXPECT_EQ(CRect(766, 132, 1094, 648), page->sidePanelRect);
+    EXPECT_EQ(CRect(766, 132, 1094, 382), page->infoRect);
+    EXPECT_EQ(CRect(766, 388, 1094, 648), page->includedRect);
+    EXPECT_TRUE(page->treeRoot.isRoot);
+    EXPECT_EQ("Select All", page->treeRoot.name);
+    EXPECT_EQ("select all", page->treeRoot.searchName);
+    EXPECT_EQ(&page->treeSelection, page->treeRoot.selection);
+    EXPECT_EQ(26, page->treeLayout.indent);
+    EXPECT_EQ(20, page->treeLayout.rowHeight);
+    for (VSTGUI::CBitmap* bitmap : {page->treeLayout.checkboxBitmap, page->treeLayout.inactiveBitmap,
+                                    page->treeLayout.partialBitmap, page->treeLayout.expanderBitmap,
+                                    page->treeLayout.linkBitmap, page->treeLayout.updateBadgeBitmap}) {
+        ASSERT_NE(nullptr, bitmap);
+        EXPECT_GT(bitmap->getHeight(), 0);
+    }
+    EXPECT_EQ(0, page->showMode);
+    EXPECT_TRUE(page->aaxNativeTicked);
+    EXPECT_FALSE(page->countAaxDsp);
+}
+
+TEST_F(KQWIPageSelectionSetupTest, WithoutCatalogueReportsSevenAndBuildsNothing)
+{
+    page->setupPage();
+    EXPECT_EQ((std::vector<std::pair<int, int>>{{5, 7}}), results.all());
+    EXPECT_EQ(0u, page->getNbViews());
+    page->setVisible(true, nullptr);
+    EXPECT_TRUE(page->isVisible());
+}
+
+TEST_F(KQWIPageSelectionSetupTest, OnlineColumnsFollowTheTable)
+{
+    addCatalogue(1);
+    show();
+    struct Radio
+    {
+        CKQWIRadioKickButton* radio;
+        const char* title;
+        int32_t tag;
+        CRect area;
+        bool visible;
+    };
+    const Radio radios[] = {
+        {page->installTypeRadio, "Download/Install", 0, CRect(24, 182, 196, 202), true},
+        {page->exportTypeRadio, "Download/Export", 0, CRect(24, 202, 196, 222), true},
+        {page->importTypeRadio, "Import/Install", 0, CRect(24, 222, 196, 242), true},
+        {page->win64Radio, "Win (64-bit)", 1, CRect(24, 302, 196, 322), false},
+        {page->win32Radio, "Win (32-bit)", 1, CRect(24, 322, 196, 342), false},
+        {page->macRadio, "Mac", 1, CRect(24, 342, 196, 362), false},
+        {page->venueRadio, "Venue | AAX", 1, CRect(24, 362, 196, 382), false},
+        {page->allProductsRadio, "All Products", 2, CRect(8, 38, 208, 58), true},
+        {page->bundlesRadio, "Subscription Bundles", 2, CRect(8, 58, 208, 78), true},
+        {page->myUpdatesRadio, "My Updates", 2, CRect(8, 78, 208, 98), true},
+    };
+    for (const Radio& r : radios) {
+        SCOPED_TRACE(r.title);
+        ASSERT_NE(nullptr, r.radio);
+        EXPECT_EQ(r.title, title(r.radio));
+        EXPECT_EQ(r.tag, r.radio->getTag());
+        EXPECT_EQ(r.area, r.radio->getMouseableArea());
+        EXPECT_EQ(r.visible, r.radio->isVisible());
+    }
+    EXPECT_EQ("Click to download the selected products and install them to your computer.",
+              page->installTypeRadio->info);
+    EXPECT_TRUE(page->win64Radio->info.empty());
+    EXPECT_EQ(nullptr, page->win64Radio->onHoverEnter);
+    EXPECT_EQ(nullptr, page->betaRadio);
+    EXPECT_EQ(nullptr, page->alphaRadio);
+    EXPECT_TRUE(page->installTypeRadio->getValue() > 0.5f) << "installation type 0";
+    EXPECT_TRUE(page->macRadio->getValue() > 0.5f) << "platform 0";
+
+    EXPECT_EQ(CRect(16, 262, 188, 292), page->platformLabel->getViewSize());
+    EXPECT_FALSE(page->platformLabel->isVisible());
+    EXPECT_EQ(CRect(16, 472, 188, 492), page->filterLabel->getViewSize());
+
+    // AAX DSP and Venue AAX are hidden and take no row: the visible boxes stay 20 apart.
+    struct Box
+    {
+        const char* key;
+        const char* title;
+        double top;
+        bool visible;
+    };
+    const Box boxes[] = {{"aaxdsp", "AAX DSP", 502, false}, {"aaxnative", "AAX", 502, true},
+                         {"au", "AU", 522, true},           {"soundgrid", "SoundGrid", 542, true},
+                         {"venueaax", "Venue AAX", 562, false}, {"vst2", "VST2", 562, true},
+                         {"vst3", "VST3", 582, true}};
+    for (size_t i = 0; i < std::size(boxes); ++i) {
+        SCOPED_TRACE(boxes[i].key);
+        const Format& f = data->formats[i];
+        EXPECT_STREQ(boxes[i].key, f.key);
+        ASSERT_NE(nullptr, f.checkbox);
+        EXPECT_EQ(10000 + static_cast<int32_t>(i), f.checkbox->getTag());
+        EXPECT_EQ(boxes[i].title, f.checkbox->titleLabel->getText().getString());
+        EXPECT_EQ(CRect(24, boxes[i].top, 196, boxes[i].top + 20), f.checkbox->getViewSize());
+        EXPECT_EQ(boxes[i].visible, f.checkbox->isVisible());
+        EXPECT_EQ(f.text, f.checkbox->info);
+    }
+
+    EXPECT_EQ("Logout", title(page->logoutButton));
+    EXPECT_STREQ("Logout", page->logoutButton->url);
+    EXPECT_EQ(8, page->logoutButton->getTag());
+    EXPECT_EQ(15, page->checkUpdatesButton->getTag());
+    EXPECT_TRUE(page->checkUpdatesButton->isVisible());
+    EXPECT_TRUE(page->downloadInstallButton->isVisible());
+    EXPECT_TRUE(page->downloadInstallButton->locked);
+    EXPECT_EQ(uiColorTable[12], page->downloadInstallButton->titleLabel->getBackColor());
+    EXPECT_FALSE(page->downloadExportButton->isVisible());
+    EXPECT_FALSE(page->installButton->isVisible());
+    EXPECT_FALSE(page->importPanel->isVisible());
+    EXPECT_TRUE(page->sidePanel->isVisible());
+    EXPECT_FALSE(page->linkHintPanel->isVisible());
+    EXPECT_EQ("search for products...", page->searchField->getWatermark());
+    EXPECT_TRUE(page->searchField->resizeOnFocus);
+}
+
+TEST_F(KQWIPageSelectionSetupTest, OfflineOffersOnlyImportAndHidesTheAccountLinks)
+{
+    addCatalogue(1);
+    data->offline = true;
+    show();
+    EXPECT_EQ(nullptr, page->installTypeRadio);
+    EXPECT_EQ(nullptr, page->exportTypeRadio);
+    EXPECT_EQ(CRect(24, 182, 196, 202), page->importTypeRadio->getMouseableArea());
+    EXPECT_EQ(CRect(16, 222, 188, 252), page->platformLabel->getViewSize()) << "40 higher than online";
+    EXPECT_EQ(2, data->installationType);
+    EXPECT_EQ(2, UserData::instance().installationType);
+    EXPECT_TRUE(page->importTypeRadio->getValue() > 0.5f);
+    EXPECT_EQ("Login", title(page->logoutButton));
+    EXPECT_FALSE(page->checkUpdatesButton->isVisible());
+    EXPECT_FALSE(page->userLabel->isVisible());
+    EXPECT_FALSE(page->badgeLabel->isVisible());
+    EXPECT_TRUE(page->importPanel->isVisible());
+    EXPECT_FALSE(page->sidePanel->isVisible());
+    EXPECT_FALSE(page->productPanel->isVisible());
+    EXPECT_FALSE(page->filterLabel->isVisible());
+    EXPECT_TRUE(page->installButton->isVisible());
+    EXPECT_TRUE(page->importButton->isVisible());
+    EXPECT_FALSE(page->downloadInstallButton->isVisible());
+    EXPECT_FALSE(page->imageLoaderRunning.load()) << "no image loader offline";
+}
+
+TEST_F(KQWIPageSelectionSetupTest, UserLabelShowsTheNameBeforeTheAtSign)
+{
+    addCatalogue(1);
+    const struct
+    {
+        const char* name;
+        const char* shown;
+    } cases[] = {{"demo@kitloom.test", "demo"}, {"no-at-sign", "no-at-sign"}, {"@kitloom.test", ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UserData::instance().username = c.name;
+        show();
+        EXPECT_EQ(c.shown, page->userLabel->getText().getString());
+    }
+}
+
+TEST_F(KQWIPageSelectionSetupTest, FormatBoxesStartFromTheSavedFilterOrTheNativeFormats)
+{
+    addCatalogue(1);
+    show();
+    for (const Format& f : data->formats) {
+        SCOPED_TRACE(f.key);
+        const bool expected = !std::strcmp(f.key, "au") || !std::strcmp(f.key, "aaxnative")
+                              || !std::strcmp(f.key, "vst2") || !std::strcmp(f.key, "vst3");
+        EXPECT_EQ(expected, f.selected);
+        EXPECT_EQ(expected, f.checkbox->getValue() > 0.5f);
+        EXPECT_EQ(uiColorTable[expected ? 13 : 6], f.checkbox->titleLabel->getFontColor());
+    }
+    EXPECT_TRUE(page->aaxNativeTicked);
+
+    tickFormats({"vst3", "soundgrid"});
+    show();
+    for (const Format& f : data->formats) {
+        SCOPED_TRACE(f.key);
+        const bool expected = !std::strcmp(f.key, "vst3") || !std::strcmp(f.key, "soundgrid");
+        EXPECT_EQ(expected, f.selected);
+        EXPECT_EQ(expected, f.checkbox->getValue() > 0.5f);
+    }
+    EXPECT_FALSE(page->aaxNativeTicked);
+}
+
+TEST_F(KQWIPageSelectionSetupTest, LocationsDecideTheBetaAndAlphaViewsAndTheBadge)
+{
+    const struct
+    {
+        int locations;
+        bool beta;
+        bool alpha;
+        const char* badge;
+    } cases[] = {{1, false, false, ""}, {2, true, false, "Beta program"}, {3, true, true, "Developer"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locations);
+        data->downloadLocations.clear();
+        data->products.clear();
+        data->vendors.clear();
+        data->formats.clear();
+        addCatalogue(c.locations);
+        show();
+        EXPECT_EQ(c.beta, page->betaRadio != nullptr);
+        EXPECT_EQ(c.alpha, page->alphaRadio != nullptr);
+        if (c.alpha) {
+            EXPECT_EQ(CRect(8, 118, 208, 138), page->alphaRadio->getMouseableArea());
+        }
+        EXPECT_EQ(c.badge, page->badgeLabel->getText().getString());
+        EXPECT_TRUE(page->badgeLabel->isVisible());
+    }
+}
+
+TEST_F(KQWIPageSelectionSetupTest, EverySetupStartsInAllProductsWithOneSetOfControls)
+{
+    addCatalogue(1);
+    show();
+    const uint32_t views = page->getNbViews();
+    page->setShowMode(KQWIPageSelection::showBundles);
+    show();
+    EXPECT_EQ(KQWIPageSelection::showAllProducts, page->showMode);
+    EXPECT_TRUE(page->allProductsRadio->getValue() > 0.5f);
+    EXPECT_EQ(views, page->getNbViews());
+    EXPECT_EQ(page->hoverLabels.size(), viewsOf<CKQHoverTextLabel>(page).size());
+    for (const Format& f : data->formats)
+        EXPECT_TRUE(f.checkbox->isDescendantOf(page));
+}
