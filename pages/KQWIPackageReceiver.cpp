@@ -6,7 +6,8 @@
 #include <cstring>
 
 KQWIPackageReceiver::KQWIPackageReceiver(const uint8_t* image, uint64_t size, const std::string& fileName)
-    : image(image), size(size)
+    : image(image)
+    , size(size)
 {
     fileMade = file.open(fileName);
     digester = std::thread(&KQWIPackageReceiver::digestImage, this);

@@ -50,7 +50,8 @@ uint32_t wholeSeconds(double seconds)
 
 KQWIPageDownload::KQWIPageDownload(VSTGUI::IControlListener* editorListener, const CRect& rect, int pageId,
                                    KQWIResources* resources, void* parentHandle)
-    : KQWIPageBase(editorListener, rect, pageId, resources, parentHandle), status(new KQMutex)
+    : KQWIPageBase(editorListener, rect, pageId, resources, parentHandle)
+    , status(new KQMutex)
 {
     setupPage();
 }
@@ -96,23 +97,20 @@ void KQWIPageDownload::setupPage()
     line1Label = label(completeView, CRect(0, 96, width, 116),
                        "Your custom product bundle has been successfully downloaded.", 2, 8, VSTGUI::kCenterText);
     line2Label = label(completeView, CRect(0, 116, width, 136),
-                       "Click 'Install' to install all selected products on this computer.", 2, 8,
-                       VSTGUI::kCenterText);
+                       "Click 'Install' to install all selected products on this computer.", 2, 8, VSTGUI::kCenterText);
 
     const char* captions[] = {"Downloaded:", "Elapsed Time:", "Remaining Time:", "Download Speed:"};
     VSTGUI::CTextLabel** values[] = {&downloadedValue, &elapsedValue, &remainingValue, &speedValue};
     for (int k = 0; k < 4; ++k) {
-        label(detailsView, CRect(352, 312 + 23 * k, width - 48, 332 + 23 * k), captions[k], 20, 6,
-              VSTGUI::kLeftText);
-        *values[k] = label(detailsView, CRect(492, 312 + 23 * k, width - 8, 332 + 23 * k), "", 20, 6,
-                           VSTGUI::kLeftText);
+        label(detailsView, CRect(352, 312 + 23 * k, width - 48, 332 + 23 * k), captions[k], 20, 6, VSTGUI::kLeftText);
+        *values[k] =
+            label(detailsView, CRect(492, 312 + 23 * k, width - 8, 332 + 23 * k), "", 20, 6, VSTGUI::kLeftText);
     }
     VSTGUI::CTextLabel** completeValues[] = {&completeSizeValue, &completeElapsedValue};
     for (int k = 0; k < 2; ++k) {
-        label(completeView, CRect(382, 238 + 23 * k, width - 18, 258 + 23 * k), captions[k], 20, 6,
-              VSTGUI::kLeftText);
-        *completeValues[k] = label(completeView, CRect(496, 238 + 23 * k, width + 96, 258 + 23 * k), "", 20, 6,
-                                   VSTGUI::kLeftText);
+        label(completeView, CRect(382, 238 + 23 * k, width - 18, 258 + 23 * k), captions[k], 20, 6, VSTGUI::kLeftText);
+        *completeValues[k] =
+            label(completeView, CRect(496, 238 + 23 * k, width + 96, 258 + 23 * k), "", 20, 6, VSTGUI::kLeftText);
     }
 
     VSTGUI::CBitmap* frameBitmap = loadBitmap("ProgressBarFrame.png", 2.0);
@@ -207,17 +205,15 @@ void KQWIPageDownload::valueChanged(VSTGUI::CControl* control)
         }
         cancelPending = true;
         return;
-    case tagInstall:
-        reportResult(resultInstallOrSave);
-        return;
+    case tagInstall: reportResult(resultInstallOrSave); return;
     case tagBack:
         if (somethingDownloaded.load()
-            && KQWIMessageBox(parentHandle, "Warning", "When you go back the last downloaded data will be lost.", 1) != 1)
+            && KQWIMessageBox(parentHandle, "Warning", "When you go back the last downloaded data will be lost.", 1)
+                   != 1)
             return;
         reportResult(resultGoBack);
         return;
-    default:
-        return;
+    default: return;
     }
 }
 
@@ -312,8 +308,8 @@ void KQWIPageDownload::showStatus(const DownloadStatus& shown)
     packageBar->value = barValue(shown.packageProgress);
     fileLabel->setText(shown.name + ": " + packageBar->getPercentageString());
     downloadedValue->setText(oneDecimal(shown.downloadedMB) + " MB / " + oneDecimal(shown.totalMB) + " MB");
-    elapsedValue->setText(KQWIDataHelper::seconds2TimeString(
-        shown.elapsedSeconds > 0 ? static_cast<uint32_t>(shown.elapsedSeconds) : 1));
+    elapsedValue->setText(
+        KQWIDataHelper::seconds2TimeString(shown.elapsedSeconds > 0 ? static_cast<uint32_t>(shown.elapsedSeconds) : 1));
     const uint32_t remaining =
         shown.speedMBs != 0.0 ? wholeSeconds((shown.totalMB - shown.downloadedMB) / shown.speedMBs) : 0;
     remainingValue->setText(KQWIDataHelper::seconds2TimeString(remaining));

@@ -124,7 +124,12 @@ private:
         std::optional<std::string> buttonTitle;
         bool installShown = true;
     };
-    enum class ItemOutcome { written, failed, cancelled };
+    enum class ItemOutcome
+    {
+        written,
+        failed,
+        cancelled
+    };
 
     void runDownloads();
     // One package of the list into `block` (which holds the largest one) and its file.

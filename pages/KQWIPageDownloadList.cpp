@@ -80,7 +80,8 @@ void addPluginPackages(const WebInstallerData& data, const Product& product, std
             continue;
         const std::string formatName = " (" + getFormatDisplayName(format, product.hasAaxDsp) + ")";
         for (size_t j = 0; j < product.packageBaseNames.size(); ++j) {
-            const std::string part = j == 0 ? std::string() : std::string(" ") + baseNameSuffix(product.packageBaseNames[j]);
+            const std::string part =
+                j == 0 ? std::string() : std::string(" ") + baseNameSuffix(product.packageBaseNames[j]);
             list.push_back(itemAt(*product.downloadLocation,
                                   data.getLinkString(product, static_cast<int>(i), static_cast<int>(j), platform),
                                   productName + part + formatName));
@@ -94,8 +95,8 @@ void addExtraPackages(const WebInstallerData& data, const Product& product, std:
     const char* token = platform == 0 ? "mac" : (platform >= 2 && platform <= 4 ? "win" : "");
     const std::string vendor = vendorName(data, product.vendorId);
     for (const std::string& base : product.packageBaseNames) {
-        list.push_back(itemAt(*product.downloadLocation, base + ".custom." + token + ".ovpackage",
-                              vendor + " (Custom Files)"));
+        list.push_back(
+            itemAt(*product.downloadLocation, base + ".custom." + token + ".ovpackage", vendor + " (Custom Files)"));
         list.push_back(itemAt(*product.downloadLocation, base + "_manual.doc.ovpackage", vendor + " (PDF Manual)"));
     }
 }

@@ -134,7 +134,7 @@ void KQWIPageDownload::runDownloads()
 }
 
 KQWIPageDownload::ItemOutcome KQWIPageDownload::fetchItem(const DownloadItem& item, size_t position, KQData& block,
-                                                           DownloadProgressArgs& args)
+                                                          DownloadProgressArgs& args)
 {
     if (item.size > block.getSize())
         return ItemOutcome::failed;
@@ -210,7 +210,8 @@ void KQWIPageDownload::downloadProcFunc(uint64_t received, void* argument)
     const double fileKB = static_cast<double>(received) / 1024.0;
     const double doneKB = static_cast<double>(args->kbBefore) + fileKB;
     DownloadStatus progress;
-    progress.packageProgress = static_cast<float>(args->packageKB > 0 ? fileKB / static_cast<double>(args->packageKB) : 1.0);
+    progress.packageProgress =
+        static_cast<float>(args->packageKB > 0 ? fileKB / static_cast<double>(args->packageKB) : 1.0);
     progress.totalProgress = static_cast<float>(args->totalKB > 0 ? doneKB / static_cast<double>(args->totalKB) : 1.0);
     progress.downloadedMB = doneKB / 1024.0;
     progress.totalMB = static_cast<double>(args->totalKB) / 1024.0;

@@ -92,6 +92,7 @@ struct WebService::Impl
 {
     std::vector<Route> routes;
     std::vector<Folder> folders;
+    uint64_t filePace = 0;
     std::function<void(const std::string&)> log;
     std::mutex logMutex;
 
@@ -169,7 +170,7 @@ void WebService::Impl::answer(const WebRequest& request, WebReply& reply)
         for (const Folder& folder : folders) {
             if (request.path.compare(0, folder.prefix.size(), folder.prefix) != 0)
                 continue;
-            if (replyWithStaticFile(folder.folder, request.path.substr(folder.prefix.size()), reply))
+            if (replyWithStaticFile(folder.folder, request.path.substr(folder.prefix.size()), reply, filePace))
                 return;
         }
     }
@@ -259,6 +260,11 @@ void WebService::addRoute(const std::string& method, const std::string& path, We
 void WebService::addStaticFolder(const std::string& urlPrefix, const std::string& folder)
 {
     impl->folders.push_back(Folder{urlPrefix, folder});
+}
+
+void WebService::setFilePace(uint64_t bytesPerSecond)
+{
+    impl->filePace = bytesPerSecond;
 }
 
 void WebService::setLog(std::function<void(const std::string& line)> log)

@@ -31,8 +31,7 @@ std::string readText(const std::string& path)
 bool store(const std::string& name, const std::string& text, std::string& path)
 {
     KQDownloadFile file;
-    return file.open(name) && file.write(reinterpret_cast<const uint8_t*>(text.data()), text.size())
-           && file.keep(path);
+    return file.open(name) && file.write(reinterpret_cast<const uint8_t*>(text.data()), text.size()) && file.keep(path);
 }
 
 struct stat statOf(const std::string& path)

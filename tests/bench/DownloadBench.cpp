@@ -60,8 +60,8 @@ bool servePackages()
         return false;
     builtSize = image.size();
     const std::string first = service.filesFolder + "/" + packageName(0);
-    std::ofstream(first, std::ios::binary).write(reinterpret_cast<const char*>(image.data()),
-                                                 static_cast<std::streamsize>(image.size()));
+    std::ofstream(first, std::ios::binary)
+        .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
     std::error_code failed;
     for (int i = 1; i < packageCount; ++i)
         fs::create_hard_link(first, service.filesFolder + "/" + packageName(i), failed);
@@ -191,7 +191,8 @@ int main(int argc, char** argv)
     const bool stored = download();
     const uint64_t peak = peakResident(false);
     std::ifstream served(service.filesFolder + "/" + packageName(0), std::ios::binary);
-    std::ifstream written(data->downloadedPaths.empty() ? std::string() : data->downloadedPaths.back(), std::ios::binary);
+    std::ifstream written(data->downloadedPaths.empty() ? std::string() : data->downloadedPaths.back(),
+                          std::ios::binary);
     const bool same = std::equal(std::istreambuf_iterator<char>(served), std::istreambuf_iterator<char>(),
                                  std::istreambuf_iterator<char>(written), std::istreambuf_iterator<char>());
     if (!stored || !same) {

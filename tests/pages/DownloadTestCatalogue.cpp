@@ -31,8 +31,7 @@ Format& DownloadTestCatalogue::addFormat(int id, const std::string& name, const 
 }
 
 Product& DownloadTestCatalogue::addProduct(int id, const std::string& name, int vendorId, int location,
-                                          const std::vector<std::string>& baseNames,
-                                          const std::vector<int>& formatIds)
+                                           const std::vector<std::string>& baseNames, const std::vector<int>& formatIds)
 {
     Product& product = data.products.emplace_back(id, name.c_str(), baseNames.front().c_str(), false, true, vendorId);
     product.packageBaseNames = baseNames;
@@ -53,8 +52,8 @@ void DownloadTestCatalogue::offer(int location, const std::string& packageName, 
     FileInfoEntry entry;
     entry.Package = packageName;
     entry.Size = size;
-    data.fileInfoMaps.at(static_cast<size_t>(location))[WebInstallerData::getPackageBaseName(packageName)][packageName] =
-        entry;
+    data.fileInfoMaps.at(
+        static_cast<size_t>(location))[WebInstallerData::getPackageBaseName(packageName)][packageName] = entry;
 }
 
 std::vector<uint8_t> samplePackage(const std::string& name, size_t payloadBytes)

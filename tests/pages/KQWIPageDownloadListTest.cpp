@@ -112,9 +112,9 @@ TEST_F(KQWIPageDownloadListTest, VenueFetchesVenueFormatsOnlyWithWindowsCustomFi
     catalogue->addFormat(9, "Venue", "venueaax", true);
     catalogue->addFormat(10, "SoundGrid", "soundgrid", true);
     catalogue->addProduct(6, "Fjord EQ", 1, 0, {"FjordEQ"}, {1, 3, 9, 10});
-    for (const char* name : {"FjordEQ.aaxdsp.win.ovpackage", "FjordEQ.vst3.win64.ovpackage", "FjordEQ.kq.win.ovpackage",
-                             "FjordEQ.custom.win.ovpackage", "FjordEQ.custom.mac.ovpackage",
-                             "ovshell-wpapi.multirack.win.ovpackage"})
+    for (const char* name :
+         {"FjordEQ.aaxdsp.win.ovpackage", "FjordEQ.vst3.win64.ovpackage", "FjordEQ.kq.win.ovpackage",
+          "FjordEQ.custom.win.ovpackage", "FjordEQ.custom.mac.ovpackage", "ovshell-wpapi.multirack.win.ovpackage"})
         catalogue->offer(0, name, 300);
     data->destinationPlatform = 4;
 

@@ -122,10 +122,10 @@ TEST_F(KQWIPageDownloadTest, IdleStepTurnsTheStatusIntoBarsAndTexts)
          "1.0 MB / 3.0 MB", "00:04\n", "00:08\n", "256.0 KB / s"},
         {"no speed, no time yet", running(0.0, 3.0, 0, 0.0, 0.0f, 0.0f, "Initializing"), "Total: 0%",
          "Initializing: 0%", "0.0 MB / 3.0 MB", "00:01\n", "00:00\n", "0.0 KB / s"},
-        {"past the end of a small file", running(3.5, 3.0, 3600, 1.0, 1.2f, 37.0f, "Tiny"), "Total: 100%",
-         "Tiny: 100%", "3.5 MB / 3.0 MB", "01:00:00\n", "00:00\n", "1.0 MB / s"},
-        {"no number", running(0.0, 0.0, 1, 0.0, NAN, NAN, "Odd"), "Total: 0%", "Odd: 0%", "0.0 MB / 0.0 MB",
-         "00:01\n", "00:00\n", "0.0 KB / s"},
+        {"past the end of a small file", running(3.5, 3.0, 3600, 1.0, 1.2f, 37.0f, "Tiny"), "Total: 100%", "Tiny: 100%",
+         "3.5 MB / 3.0 MB", "01:00:00\n", "00:00\n", "1.0 MB / s"},
+        {"no number", running(0.0, 0.0, 1, 0.0, NAN, NAN, "Odd"), "Total: 0%", "Odd: 0%", "0.0 MB / 0.0 MB", "00:01\n",
+         "00:00\n", "0.0 KB / s"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -252,12 +252,12 @@ TEST_F(KQWIPageDownloadTest, PauseTogglesResumeAndCancelWhileTheBackButtonAsksFi
     ASSERT_TRUE(page->completeView->isVisible());
     std::vector<std::string> asked;
     int answer = 0;
-    ModalAlert::setHandler([&](const std::string& message, const std::string& informative,
-                               const std::vector<std::string>& buttons) {
-        asked.push_back(message + "|" + informative);
-        EXPECT_EQ((std::vector<std::string>{"Cancel", "Ok"}), buttons);
-        return answer;
-    });
+    ModalAlert::setHandler(
+        [&](const std::string& message, const std::string& informative, const std::vector<std::string>& buttons) {
+            asked.push_back(message + "|" + informative);
+            EXPECT_EQ((std::vector<std::string>{"Cancel", "Ok"}), buttons);
+            return answer;
+        });
     // With nothing written it leaves at once.
     click(page->backButton);
     EXPECT_TRUE(asked.empty());

@@ -45,8 +45,8 @@ Bytes readBytes(const std::string& path)
 
 void writeBytes(const std::string& path, const Bytes& bytes)
 {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 std::string textOf(const VSTGUI::CTextLabel* label)
@@ -227,7 +227,8 @@ TEST_F(KQWIPageDownloadWorkerTest, FiveAttemptsPerPackageAndNoSixth)
         data->products.clear();
         data->downloadedPaths.clear();
         fs::remove_all(KQWIDataHelper::getDownloadFolder());
-        addLocation("Release", "key=" + folder + std::to_string(c.failures) + ",failures=" + std::to_string(c.failures));
+        addLocation("Release",
+                    "key=" + folder + std::to_string(c.failures) + ",failures=" + std::to_string(c.failures));
         const std::string base = "Flaky" + std::to_string(c.failures);
         const Bytes bytes = addServedProduct(1, base, base, 0, 200000);
 
@@ -442,8 +443,7 @@ TEST_F(KQWIPageDownloadWorkerTest, BetaAndReleasePackagesComeFromTheirOwnLocatio
 
 // The sample catalogue as the demo serves it: every product and every format, for one platform.
 class KQWIPageDownloadSampleCatalogueTest : public KQWIPageDownloadWorkerTest, public ::testing::WithParamInterface<int>
-{
-};
+{};
 
 TEST_P(KQWIPageDownloadSampleCatalogueTest, DownloadsEveryListedPackage)
 {

@@ -201,6 +201,22 @@ TEST_F(WebServiceTest, TestFilesFailTheirFirstRequestsAndCarryTrailingBytes)
     }
 }
 
+TEST_F(WebServiceTest, APacedFileComesWholeAtItsPace)
+{
+    const std::string body(5000, 'p');
+    std::ofstream(folder + "/public/sub/paced.bin", std::ios::binary) << body;
+    service.addStaticFolder("/", folder + "/public");
+    service.setFilePace(10000);
+    start();
+    const auto started = std::chrono::steady_clock::now();
+    auto paced = client()->Get("/sub/paced.bin");
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    ASSERT_TRUE(paced);
+    EXPECT_EQ(body, paced->body);
+    // Five pieces of 1000 bytes, 100 ms apart.
+    EXPECT_GE(seconds, 0.35);
+}
+
 TEST_F(WebServiceTest, PortInUseIsReportedAsAnError)
 {
     start();
