@@ -3,6 +3,7 @@
 #include "app/WebInstallerUI.h"
 
 #include "pages/KQWIPageDownload.h"
+#include "pages/KQWIPageInstallation.h"
 #include "pages/KQWIPageSelection.h"
 #include "ui/CKQWIProgressBar.h"
 #include "ui/CKQWatermarkTextEdit.h"
@@ -54,6 +55,7 @@ KQWIPageBase* WebInstallerUI::pageFor(int id) const
     case pageIdGetMetadata: return pageGetMetadata;
     case pageIdSelection: return pageSelection;
     case pageIdDownload: return pageDownload;
+    case pageIdInstallation: return pageInstallation;
     case pageIdVSTPath: return pageVSTPath;
     case pageIdInstallationComplete: return pageInstallationComplete;
     case pageIdInstallationFailed: return pageInstallationFailed;
@@ -96,6 +98,9 @@ void WebInstallerUI::createPage(int id)
         pageSelection = new KQWIPageSelection(listener, pageRect, id, &resources, parentView);
         break;
     case pageIdDownload: pageDownload = new KQWIPageDownload(listener, pageRect, id, &resources, parentView); break;
+    case pageIdInstallation:
+        pageInstallation = new KQWIPageInstallation(listener, pageRect, id, &resources, parentView);
+        break;
     case pageIdVSTPath: pageVSTPath = new KQWIPageVSTPath(listener, pageRect, id, &resources, parentView); break;
     case pageIdInstallationComplete:
         pageInstallationComplete = new KQWIPageInstallationComplete(listener, pageRect, id, &resources, parentView);
@@ -136,6 +141,7 @@ void WebInstallerUI::showPageView(int id, bool shown)
     case pageIdGetMetadata: pageGetMetadata->setVisible(shown, nullptr); return;
     case pageIdSelection: pageSelection->setVisible(shown, nullptr); return;
     case pageIdDownload: pageDownload->setVisible(shown, nullptr); return;
+    case pageIdInstallation: pageInstallation->setVisible(shown, nullptr); return;
     case pageIdInstallationComplete: pageInstallationComplete->setVisible(shown, nullptr); return;
     case pageIdInstallationFailed: pageInstallationFailed->setVisible(shown, nullptr); return;
     case pageIdUpdate:
@@ -187,7 +193,13 @@ void WebInstallerUI::releaseRetiredPages()
     retiredPages.clear();
 }
 
-void WebInstallerUI::passExportTargets() {}
+void WebInstallerUI::passExportTargets()
+{
+    if (pageInstallation == nullptr)
+        return;
+    pageInstallation->destinationFolder = destinationFolder;
+    pageInstallation->exportPath = exportPath;
+}
 
 void WebInstallerUI::idleSelection()
 {
@@ -239,7 +251,11 @@ void WebInstallerUI::idleDownload()
         pageDownload->doIdleThings();
 }
 
-void WebInstallerUI::idleInstallation() {}
+void WebInstallerUI::idleInstallation()
+{
+    if (pageInstallation != nullptr)
+        pageInstallation->doIdleThings();
+}
 
 void WebInstallerUI::idleUpdate()
 {

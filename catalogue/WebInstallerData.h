@@ -114,6 +114,16 @@ public:
     using CheckboxTick = void (*)(CKQWICheckboxOnOffButton* checkbox, bool checked);
     void userData2FilterByCheckboxes(CheckboxTick showTick = nullptr);
 
+    // Import/Install (WebInstallerDataImport.cpp), main thread. importInstaller runs the file
+    // dialog on `frame` and hands what was chosen to importInstallerFiles, which replaces the
+    // last import: accepted package files go to packageFiles, bundles to bundleFiles, of which
+    // the first is checked (its header and text; the packages inside are checked when they are
+    // installed). `path` names the last file taken into a list. True when the first bundle
+    // passed, or, without a bundle, when a package file was accepted; a failed bundle leaves
+    // its texts in messageLine1/2.
+    bool importInstaller(std::string& path);
+    bool importInstallerFiles(const std::vector<std::string>& files, std::string& path);
+
     bool settingsValid = false;
     bool importing = false;
     bool metadataQueryRunning = false;

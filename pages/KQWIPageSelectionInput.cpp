@@ -108,8 +108,9 @@ void KQWIPageSelection::valueChanged(VSTGUI::CControl* control)
     case tagImport: {
         if (!pressed)
             return;
-        // The import dialog is not wired to this page yet: it acts as cancelled.
-        showImportResult(false, std::string());
+        std::string path;
+        const bool imported = data->importInstaller(path);
+        showImportResult(imported, path);
         return;
     }
     case tagLogOut:

@@ -35,6 +35,9 @@ done
   --post "$seeds/post.sh" >/dev/null
 printf 'kq77\000\000\000\001\100a\000' >"$seeds/kq77/literal"
 printf 'kq77\000\000\000\007\060ab\003\002\000' >"$seeds/kq77/repeat"
+mkdir -p "$seeds/bundle_import"
+{ printf 'kqbd\000\000\000\000\000\000\000\002\000\000\000\005reply'
+  cat "$seeds/package/foo-2.ovpackage" "$seeds/package/foo-3.ovpackage"; } >"$seeds/bundle_import/two.ovbundle"
 "$build/tests/fuzz/fuzz_seeds" "$seeds"
 
 seedsFor() {

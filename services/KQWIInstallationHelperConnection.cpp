@@ -82,13 +82,19 @@ bool KQWIInstallationHelperConnection::pause(int milliseconds)
 
 bool KQWIInstallationHelperConnection::waitForReply(int sleeps)
 {
-    for (int i = 0; i < sleeps; ++i) {
-        if (!pause(100))
+    std::unique_lock<std::mutex> guard(lifeMutex);
+    for (int i = 0; i < sleeps && !closing; ++i) {
+        if (lifeChanged.wait_for(guard, std::chrono::milliseconds(100),
+                                 [this] { return closing || requestState != 2; }))
             break;
-        if (requestState != 2)
-            return true;
     }
     return requestState != 2;
+}
+
+void KQWIInstallationHelperConnection::notifyRequestEnded()
+{
+    std::lock_guard<std::mutex> guard(lifeMutex);
+    lifeChanged.notify_all();
 }
 
 uint64_t KQWIInstallationHelperConnection::beginRequest()
@@ -109,6 +115,7 @@ void KQWIInstallationHelperConnection::finishRequest(uint64_t request, const std
         return;
     currentRequest = 0;
     requestState = 1;
+    notifyRequestEnded();
 }
 
 void KQWIInstallationHelperConnection::abandonRequest(uint64_t request)
@@ -374,6 +381,7 @@ void KQWIInstallationHelperConnection::closeConnection()
         requestState = 1;
         helperStatus = 1;
         helperReady = false;
+        notifyRequestEnded();
     }
     releaseRetired();
 }

@@ -116,8 +116,11 @@ private:
 
     // Sleeps; false at once when the object is being destroyed.
     bool pause(int milliseconds);
-    // Up to `sleeps` sleeps of 100 ms; true once requestState left 2.
+    // Up to `sleeps` waits of 100 ms, each cut short when the request ends; true once
+    // requestState left 2.
     bool waitForReply(int sleeps);
+    // Wakes waitForReply; called under requestMutex right after requestState became 1.
+    void notifyRequestEnded();
     uint64_t beginRequest();
     // Runs `update` and marks the request answered, unless a later request replaced it.
     void finishRequest(uint64_t request, const std::function<void()>& update, bool answer = true);

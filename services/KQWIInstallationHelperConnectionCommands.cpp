@@ -85,13 +85,19 @@ bool KQWIInstallationHelperConnection::repairUserDataRights()
 bool KQWIInstallationHelperConnection::installPackageSync(const std::string& path, const std::string& name,
                                                           const std::string& rootPath, int size, int64_t offset)
 {
+    installResult = 2;
+    const std::string title = "Installation of package " + name + " failed.";
+    const std::shared_ptr<XPCConnection> current = currentConnection();
+    // Without a connection the texts of the failed set-up stay, so that the failure page tells why.
+    if (current == nullptr) {
+        if (errorMessage.empty()) {
+            errorMessage = title;
+            errorDetail = "Cannot execute remote installation process. (DaemonConnectionError 4)";
+        }
+        return false;
+    }
     errorMessage.clear();
     errorDetail.clear();
-    installResult = 2;
-    const std::shared_ptr<XPCConnection> current = currentConnection();
-    if (current == nullptr)
-        return false;
-    const std::string title = "Installation of package " + name + " failed.";
     const uint64_t request = beginRequest();
     current->sendMessage(
         kInstallPackageMethod,

@@ -14,6 +14,3 @@ const CColor uiColorTable[uiColorCount] = {
 };
 
 const VSTGUI::CRect headerRect(0, 0, 1100, 116);
-
-const VSTGUI::CFileExtension installerFileType("Orvanta Installer", "ovbundle", "", 0, "");
-const VSTGUI::CFileExtension packageFileType("Orvanta Package", "ovpackage", "", 0, "");

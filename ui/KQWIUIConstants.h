@@ -1,7 +1,7 @@
 #pragma once
 
+#include "catalogue/KQWIFileTypes.h"
 #include "platform/vstgui/CColor.h"
-#include "platform/vstgui/CFileExtension.h"
 #include "platform/vstgui/CRect.h"
 
 // Colours of the user interface, chosen by index everywhere; several indices hold equal colours
@@ -11,7 +11,3 @@ extern const VSTGUI::CColor uiColorTable[uiColorCount];
 
 // Where the pages put their headline.
 extern const VSTGUI::CRect headerRect;
-
-// File types of the file dialogs: installer bundles and single packages.
-extern const VSTGUI::CFileExtension installerFileType;
-extern const VSTGUI::CFileExtension packageFileType;

@@ -54,6 +54,8 @@ std::vector<std::string> runChooser(const CNewFileSelector::Request& request)
         gtk_file_filter_set_name(filter, extension.getDescription().data());
         gtk_file_filter_add_pattern(filter, ("*." + extension.getExtension().getString()).c_str());
         gtk_file_chooser_add_filter(chooser, filter);
+        if (extension.getExtension().getString() == request.defaultExtension)
+            gtk_file_chooser_set_filter(chooser, filter);
     }
     if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
         GSList* files = gtk_file_chooser_get_filenames(chooser);
@@ -71,7 +73,7 @@ std::vector<std::string> runChooser(const CNewFileSelector::Request& request)
 
 } // namespace
 
-CNewFileSelector::CNewFileSelector(Style style) : request{style, {}, {}, {}, {}, false} {}
+CNewFileSelector::CNewFileSelector(Style style) : request{style, {}, {}, {}, {}, false, {}} {}
 
 CNewFileSelector* CNewFileSelector::create(CFrame* parent, Style style)
 {

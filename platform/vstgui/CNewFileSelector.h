@@ -33,6 +33,8 @@ public:
         std::string defaultSaveName;
         std::vector<CFileExtension> extensions;
         bool allowMultiple;
+        // The extension of the type shown first; empty for the first one added.
+        std::string defaultExtension;
     };
     // Returns the chosen paths; none means cancelled.
     using ModalHandler = std::function<std::vector<std::string>(const Request&)>;
@@ -48,6 +50,10 @@ public:
     void setDefaultSaveName(const UTF8String& name) { request.defaultSaveName = name.getString(); }
     void addFileExtension(const CFileExtension& extension) { request.extensions.push_back(extension); }
     void setAllowMultiFileSelection(bool state) { request.allowMultiple = state; }
+    void setDefaultExtension(const CFileExtension& extension)
+    {
+        request.defaultExtension = extension.getExtension().getString();
+    }
 
     // True when something was chosen.
     bool runModal();

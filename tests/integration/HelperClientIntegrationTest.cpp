@@ -213,6 +213,8 @@ TEST_F(HelperClientTest, InstallsAWholePackageAndOneMemberOfABundleFile)
 
     KQWIInstallationHelperConnection connection;
     ASSERT_TRUE(ready(connection)) << log();
+    // The start-up thread sends the repair right after the good check; it must be answered first.
+    ASSERT_TRUE(waitFor([&connection] { return connection.rightsRepaired; }, 20)) << log();
     ASSERT_EQ(KQWIInstallationHelperConnection::HelperAvailable, connection.ensureConnectionAvailable());
     EXPECT_TRUE(connection.installPackageSync(packagePath, "Whole", target, 0, 0)) << connection.errorDetail;
     EXPECT_TRUE(fs::exists(target + "/Whole.component/Info.plist"));
@@ -324,6 +326,9 @@ void runLadderInBrokenBundle(const std::function<std::string()>& log)
               "system and restart the Kitloom.",
               connection.errorDetail);
     EXPECT_FALSE(connection.helperReady);
+    // An installation without a helper keeps the set-up's texts for the failure page.
+    EXPECT_FALSE(connection.installPackageSync("/nonexistent.ovpackage", "Demo", "", 0, 0));
+    EXPECT_EQ("Error: Cannot install OV-InstallationHelper daemon. (DaemonInstallationError 1)", connection.errorMessage);
     const std::string text = log();
     for (const char* line : {"INFO SMJobBless returned with error",
                              "INFO Cannot connect and or not correct version installed: reinstall helper",

@@ -1,0 +1,118 @@
+#include "catalogue/KQWIInstallerBundle.h"
+
+#include "base/KQData.h"
+#include "base/KQPackage.h"
+#include "base/KQPackageReader.h"
+#include "base/KQUtils.h"
+#include "base/KQWIDataHelper.h"
+
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+static bool fail(const char* title, const char* detail)
+{
+    KQWIDataHelper::lastErrorStr1 = title;
+    KQWIDataHelper::lastErrorStr2 = detail;
+    return false;
+}
+
+static bool truncatedMember()
+{
+    return fail("File corrupted.", "Filesize mismatch.");
+}
+
+static bool notAPackage()
+{
+    return fail("Invalid Package", "This is not a valid ovpackage file.");
+}
+
+int KQWIInstallerBundle::readHeader(const std::string& path, Header& header)
+{
+    // Opened without waiting, so that a pipe or a device in the bundle's place is refused
+    // rather than read from.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return headerUnreadable;
+    struct stat info{};
+    int result = headerUnreadable;
+    char bytes[headerSize];
+    const bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    if (regular && static_cast<uint64_t>(info.st_size) < headerSize) {
+        result = headerTooShort;
+    } else if (regular && pread(fd, bytes, sizeof bytes, 0) == static_cast<ssize_t>(sizeof bytes)) {
+        int word = 0;
+        const char* at = kq_buftoint32(bytes, &header.magic);
+        at = kq_buftoint32(at, &header.platform);
+        at = kq_buftoint32(at, &word);
+        header.packageCount = static_cast<uint32_t>(word);
+        kq_buftoint32(at, &word);
+        header.textLength = static_cast<uint32_t>(word);
+        header.fileSize = static_cast<uint64_t>(info.st_size);
+        result = headerRead;
+    }
+    close(fd);
+    return result;
+}
+
+bool KQWIInstallerBundle::readText(const std::string& path, const Header& header, std::string& text)
+{
+    if (header.fileSize < headerSize || header.textLength > header.fileSize - headerSize)
+        return false;
+    if (header.textLength == 0) {
+        text.clear();
+        return true;
+    }
+    KQData bytes;
+    if (!bytes.readPartial(path.c_str(), header.textLength, static_cast<int64_t>(headerSize)))
+        return false;
+    text.assign(reinterpret_cast<const char*>(bytes.getPtr()), bytes.getSize());
+    return true;
+}
+
+bool KQWIInstallerBundle::buildHeader(KQData& buffer, int32_t platform, uint32_t packageCount, const std::string& text)
+{
+    const size_t length = std::strlen(text.c_str());
+    if (length > UINT32_MAX - headerSize)
+        return false;
+    buffer.dealloc();
+    buffer.alloc(headerSize + length, false);
+    char* at = reinterpret_cast<char*>(buffer.getPtr());
+    at = kq_int32tobuf(at, magic);
+    at = kq_int32tobuf(at, platform);
+    at = kq_int32tobuf(at, static_cast<int>(packageCount));
+    at = kq_int32tobuf(at, static_cast<int>(length));
+    std::memcpy(at, text.c_str(), length);
+    return true;
+}
+
+bool KQWIInstallerBundle::readMember(const std::string& path, uint64_t offset, uint64_t fileSize, uint64_t& size)
+{
+    size = 0;
+    if (offset > fileSize || fileSize - offset < memberHeaderSize)
+        return truncatedMember();
+    KQData header;
+    if (!header.readPartial(path.c_str(), memberHeaderSize, static_cast<int64_t>(offset)))
+        return truncatedMember();
+    // A negative 32-bit size widens to more than any file holds.
+    size = KQPackageReader::totalSize(header.getPtr(), header.getSize());
+    if (size > fileSize - offset)
+        return truncatedMember();
+    if (size > largestMember)
+        return fail("Package too large.", "Packages inside an installer bundle must be smaller than 2 GB.");
+    if (size < smallestPackage)
+        return notAPackage();
+    KQData image;
+    if (!image.readPartial(path.c_str(), size, static_cast<int64_t>(offset)))
+        return truncatedMember();
+    return verifyImported(image);
+}
+
+bool KQWIInstallerBundle::verifyImported(const KQData& image)
+{
+    if (KQWIDataHelper::verifyPackage(image.getPtr(), image.getSize()))
+        return true;
+    return KQWIDataHelper::lastErrorStr1.empty() ? notAPackage() : false;
+}
