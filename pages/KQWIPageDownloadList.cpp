@@ -1,6 +1,8 @@
 // The download list: which package files a selection needs, in which order, under which labels.
 #include "pages/KQWIPageDownload.h"
 
+#include "pages/KQWIPageSelection.h"
+
 #include "catalogue/WebInstallerData.h"
 
 #include <cctype>
@@ -20,19 +22,6 @@ std::string vendorName(const WebInstallerData& data, int32_t vendorId)
             return vendor.name;
     }
     return {};
-}
-
-// The vendor, the product and, for a product of a location other than the release one, that
-// location's name in parentheses.
-std::string productDisplayName(const WebInstallerData& data, const Product& product)
-{
-    std::string name = vendorName(data, product.vendorId) + " " + product.name;
-    if (product.downloadLocation == nullptr || product.downloadLocation->id == 0)
-        return name;
-    const int32_t location = product.downloadLocation->id;
-    if (location < 0 || static_cast<size_t>(location) >= data.downloadLocations.size())
-        return name;
-    return name + " (" + data.downloadLocations[static_cast<size_t>(location)].name + ")";
 }
 
 // "ChannelStrip_mixer" gives "Mixer": what follows the last "_", capitalised.
@@ -69,7 +58,7 @@ void addPluginPackages(const WebInstallerData& data, const Product& product, std
 {
     const int platform = data.destinationPlatform;
     const bool nativeTicked = isTicked(data, "aaxnative");
-    const std::string productName = productDisplayName(data, product);
+    const std::string productName = KQWIPageSelection::getProductDisplayName(&data, &product);
     for (size_t i = 0; i < data.formats.size(); ++i) {
         const Format& format = data.formats[i];
         if (platform == 4 && !startsWith(format.key, "venuea"))
