@@ -1,6 +1,7 @@
 #include "app/WebInstallerUI.h"
 
 #include "app/KQMessageLoop.h"
+#include "pages/KQWIPageDownload.h"
 #include "pages/KQWIPageSelection.h"
 #include "ui/KQWIPageEula.h"
 #include "ui/KQWIPageGetMetadata.h"
@@ -54,10 +55,7 @@ static const KQWIPageId handOverOrder[] = {pageIdEula, pageIdWelcome, pageIdLogi
                                            pageIdInstallationFailed, pageIdVSTPath, pageIdUpdate,
                                            pageIdPreferences, pageIdQueryUpdatedPackages};
 
-// Results of the download and installation pages (pages/).
-static constexpr int downloadCancelled = 1;
-static constexpr int downloadInstallOrSave = 2;
-static constexpr int downloadGoBack = 3;
+// Results of the installation page (pages/).
 static constexpr int installationSucceeded = 0;
 static constexpr int installationFailed = 1;
 static constexpr int exportSucceeded = 2;
@@ -265,9 +263,9 @@ void WebInstallerUI::NotifyPageResult(int& page, int& result)
         break;
     case transition(pageIdSelection, KQWIPageSelection::resultPreferences): showPage(pageIdPreferences); break;
     case transition(pageIdSelection, KQWIPageSelection::resultCheckForUpdates): showPage(pageIdQueryUpdatedPackages); break;
-    case transition(pageIdDownload, downloadCancelled): showPage(pageIdSelection); break;
-    case transition(pageIdDownload, downloadInstallOrSave): CheckForVST2Win(); break;
-    case transition(pageIdDownload, downloadGoBack): showPage(pageIdSelection); break;
+    case transition(pageIdDownload, KQWIPageDownload::resultCancelled): showPage(pageIdSelection); break;
+    case transition(pageIdDownload, KQWIPageDownload::resultInstallOrSave): CheckForVST2Win(); break;
+    case transition(pageIdDownload, KQWIPageDownload::resultGoBack): showPage(pageIdSelection); break;
     case transition(pageIdVSTPath, KQWIPageVSTPath::resultInstall): showPage(pageIdInstallation); break;
     case transition(pageIdVSTPath, KQWIPageVSTPath::resultGoBack): showPage(pageIdSelection); break;
     case transition(pageIdInstallation, installationSucceeded):

@@ -2,6 +2,7 @@
 // yet has no pointer, and every operation on it does nothing.
 #include "app/WebInstallerUI.h"
 
+#include "pages/KQWIPageDownload.h"
 #include "pages/KQWIPageInstallation.h"
 #include "pages/KQWIPageSelection.h"
 #include "ui/CKQWIProgressBar.h"
@@ -53,6 +54,7 @@ KQWIPageBase* WebInstallerUI::pageFor(int id) const
     case pageIdLogin: return pageLogin;
     case pageIdGetMetadata: return pageGetMetadata;
     case pageIdSelection: return pageSelection;
+    case pageIdDownload: return pageDownload;
     case pageIdInstallation: return pageInstallation;
     case pageIdVSTPath: return pageVSTPath;
     case pageIdInstallationComplete: return pageInstallationComplete;
@@ -95,6 +97,7 @@ void WebInstallerUI::createPage(int id)
     case pageIdSelection:
         pageSelection = new KQWIPageSelection(listener, pageRect, id, &resources, parentView);
         break;
+    case pageIdDownload: pageDownload = new KQWIPageDownload(listener, pageRect, id, &resources, parentView); break;
     case pageIdInstallation:
         pageInstallation = new KQWIPageInstallation(listener, pageRect, id, &resources, parentView);
         break;
@@ -137,6 +140,7 @@ void WebInstallerUI::showPageView(int id, bool shown)
     case pageIdLogin: pageLogin->setVisible(shown, nullptr); return;
     case pageIdGetMetadata: pageGetMetadata->setVisible(shown, nullptr); return;
     case pageIdSelection: pageSelection->setVisible(shown, nullptr); return;
+    case pageIdDownload: pageDownload->setVisible(shown, nullptr); return;
     case pageIdInstallation: pageInstallation->setVisible(shown, nullptr); return;
     case pageIdInstallationComplete: pageInstallationComplete->setVisible(shown, nullptr); return;
     case pageIdInstallationFailed: pageInstallationFailed->setVisible(shown, nullptr); return;
@@ -241,7 +245,11 @@ void WebInstallerUI::idleScan()
     page->setDirty(true);
 }
 
-void WebInstallerUI::idleDownload() {}
+void WebInstallerUI::idleDownload()
+{
+    if (pageDownload != nullptr)
+        pageDownload->doIdleThings();
+}
 
 void WebInstallerUI::idleInstallation()
 {

@@ -7,6 +7,10 @@
 #include <filesystem>
 #include <system_error>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 std::string KQWIDataHelper::lastErrorStr1;
 std::string KQWIDataHelper::lastErrorStr2;
 std::string KQWIDataHelper::currentUser;
@@ -129,10 +133,55 @@ std::string KQWIDataHelper::getTempFolder()
     return systemRootPath("/tmp");
 }
 
+// One folder per user: a shared one could be made first by another local user, who could then
+// place or swap the packages that the helper installs as root.
+std::string KQWIDataHelper::getDownloadFolder()
+{
+    return getTempFolder() + "/" + "Orvanta-" + std::to_string(geteuid());
+}
+
+// The folder as a directory descriptor when it is a directory of this user's and no link; -1
+// otherwise.
+static int openOwnFolder(const std::string& folder)
+{
+    const int descriptor = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (descriptor < 0)
+        return -1;
+    struct stat info{};
+    if (fstat(descriptor, &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != geteuid()) {
+        close(descriptor);
+        return -1;
+    }
+    return descriptor;
+}
+
+// A folder of the user's own that lacks the owner's bits (made under a strict umask) gets them.
+int KQWIDataHelper::openDownloadFolder()
+{
+    const std::string folder = getDownloadFolder();
+    mkdirRecursive(getTempFolder(), 0755);
+    mkdir(folder.c_str(), 0700);
+    const int descriptor = openOwnFolder(folder);
+    if (descriptor < 0)
+        return -1;
+    struct stat info{};
+    const bool closed = fstat(descriptor, &info) == 0 && (info.st_mode & 077) == 0;
+    if (!closed || ((info.st_mode & 0700) != 0700 && fchmod(descriptor, 0700) != 0)) {
+        close(descriptor);
+        return -1;
+    }
+    return descriptor;
+}
+
 void KQWIDataHelper::deleteTempFiles()
 {
+    const std::string folder = getDownloadFolder();
+    const int descriptor = openOwnFolder(folder);
+    if (descriptor < 0)
+        return;
+    close(descriptor);
     std::error_code ignored;
-    std::filesystem::remove_all(getTempFolder() + "/" + "Orvanta", ignored);
+    std::filesystem::remove_all(folder, ignored);
 }
 
 std::string KQWIDataHelper::getUserDataPath()

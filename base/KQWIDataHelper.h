@@ -34,7 +34,15 @@ public:
     static std::string queryVSTPathFromRegistry();
 
     static std::string getTempFolder();
-    // Removes the Orvanta folder below the temporary folder; failures are ignored.
+    // The user's private download folder below the temporary folder: downloaded packages and
+    // the self-update lie there (written through KQDownloadFile), and the helper installs them
+    // from there as root.
+    static std::string getDownloadFolder();
+    // The download folder as a directory descriptor that the caller closes, made (0700) when
+    // missing; -1 when it is a link, another user's, or open to others.
+    static int openDownloadFolder();
+    // Removes the download folder with everything in it, unless it is a link or another user's;
+    // failures are ignored.
     static void deleteTempFiles();
     static std::string getUserDataPath();
     static std::string getApplicationStatePath();
@@ -46,6 +54,9 @@ public:
     // Checks magic, size, digest and that every node lies inside the image; empties the
     // last-error texts first and leaves the failure's texts there.
     static bool verifyPackage(const KQPackage* package, uint64_t size);
+    // The same checks for an image whose MD5 from offset 20 on was computed as it arrived
+    // (`digest`, 16 bytes); null computes it.
+    static bool verifyPackage(const KQPackage* package, uint64_t size, const uint8_t* digest);
     static KQPackageInfo getPackageInfo(const KQPackage* package, uint64_t size);
     // Unpacks a verified image below `root` (the location's root when empty) and runs its
     // scripts; false with the last-error texts. Nothing is read outside the `size` bytes and

@@ -20,6 +20,11 @@ bool fail(const char* title, const char* detail)
 
 bool KQWIDataHelper::verifyPackage(const KQPackage* package, uint64_t size)
 {
+    return verifyPackage(package, size, nullptr);
+}
+
+bool KQWIDataHelper::verifyPackage(const KQPackage* package, uint64_t size, const uint8_t* digest)
+{
     lastErrorStr1.clear();
     lastErrorStr2.clear();
     if (package == nullptr || size < smallestPackage)
@@ -29,9 +34,12 @@ bool KQWIDataHelper::verifyPackage(const KQPackage* package, uint64_t size)
     if (KQPackageReader::totalSize(package, size) != size)
         return fail("File corrupted.", "Filesize mismatch.");
 
-    KQCrypto::md5Context digest;
-    KQCrypto::md5(package + packageVersionOffset, size - packageVersionOffset, &digest);
-    if (std::memcmp(digest.digest, package + packageDigestOffset, sizeof(digest.digest)) != 0)
+    KQCrypto::md5Context computed;
+    if (digest == nullptr) {
+        KQCrypto::md5(package + packageVersionOffset, size - packageVersionOffset, &computed);
+        digest = computed.digest;
+    }
+    if (std::memcmp(digest, package + packageDigestOffset, sizeof(computed.digest)) != 0)
         return fail("File corrupted.", "Installer was corrupted.");
 
     // An archive, node count or node length that reaches outside the image counts as a broken

@@ -112,9 +112,10 @@ cleanup() {
 trap cleanup EXIT
 say "system root $OV_SYSTEM_ROOT (removed when the demo ends); the application runs from $bundle"
 
-# The stand-in web service on loopback, with its own CA.
+# The stand-in web service on loopback, with its own CA. The sample packages are small, so the
+# service sends them at 16 KiB a second: a download shows its progress and can be paused.
 bash "$top/tests/support/webservice.sh" start "$work/webservice" "$build/webservice/ov-webservice" \
-  "$top/webservice/make-certs.sh" "$build/sample-catalogue" >/dev/null
+  "$top/webservice/make-certs.sh" "$build/sample-catalogue" 16384 >/dev/null
 service=1
 host=$(sed -n 's/^host=//p' "$work/webservice/webservice.env")
 export OV_METADATA_HOST="$host" OV_UPDATE_HOST="$host" OV_WEBSITE="https://$host"

@@ -2,6 +2,7 @@
 
 #include "services/KQDownload.h"
 #include "base/KQData.h"
+#include "base/KQDownloadFile.h"
 #include "base/KQWIDataHelper.h"
 #include "base/Logger.h"
 #include "platform/foundation/OpenCommand.h"
@@ -56,11 +57,9 @@ bool WIAutoUpdate::DownloadBinary(const std::string& host, const std::string& fo
         logError("Automatic Update: Error varifying downloaded binary package!");
         return false;
     }
-    const std::string directory = KQWIDataHelper::getTempFolder() + "/" + "Orvanta";
-    if (access(directory.c_str(), F_OK) != 0)
-        KQWIDataHelper::mkdirRecursive(directory, 0755);
-    const std::string file = directory + "/" + "(" + std::to_string(0) + ")" + ".ovpackage";
-    if (reply.getSize() == 0 || !reply.write(file.c_str(), false)) {
+    KQDownloadFile stored;
+    std::string file;
+    if (!stored.open("(0).ovpackage") || !stored.write(reply.getPtr(), reply.getSize()) || !stored.keep(file)) {
         logError("Automatic Update: Error writing updating binary to tmp folder!");
         return false;
     }

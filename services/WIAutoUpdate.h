@@ -12,7 +12,7 @@ public:
     static void (*quitMainLoop)();
 
     // Fetches "https://" + host + folder + fileName, refuses an access-denied reply, verifies the
-    // package and stores it as (0).ovpackage below the temporary folder's "Orvanta"; on success
+    // package and stores it as (0).ovpackage in the user's download folder; on success
     // `packagePath` names the stored file. False with one ERROR log line otherwise.
     static bool DownloadBinary(const std::string& host, const std::string& folder, const std::string& fileName,
                                std::string& packagePath);

@@ -2,6 +2,7 @@
 
 #include "webservice/WebReply.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -41,7 +42,8 @@ static std::string contentTypeFor(const std::filesystem::path& file)
     return "application/octet-stream";
 }
 
-bool replyWithStaticFile(const std::string& folder, const std::string& relativePath, WebReply& reply)
+bool replyWithStaticFile(const std::string& folder, const std::string& relativePath, WebReply& reply,
+                         uint64_t bytesPerSecond)
 {
     if (!isPlainRelativePath(relativePath))
         return false;
@@ -63,8 +65,12 @@ bool replyWithStaticFile(const std::string& folder, const std::string& relativeP
         return false;
 
     reply.contentType = contentTypeFor(file);
-    reply.stream(static_cast<int64_t>(length), [input, length](WebReplyStream& out) {
-        std::vector<char> block(256 * 1024);
+    // Paced, a tenth of a second's worth goes out every 100 ms.
+    const size_t blockSize =
+        bytesPerSecond > 0 ? static_cast<size_t>(std::clamp<uint64_t>(bytesPerSecond / 10, 1, 256 * 1024)) : 256 * 1024;
+    const int pause = bytesPerSecond > 0 ? 100 : 0;
+    reply.stream(static_cast<int64_t>(length), [input, length, blockSize, pause](WebReplyStream& out) {
+        std::vector<char> block(blockSize);
         uintmax_t left = length;
         while (left > 0) {
             const size_t want = left < block.size() ? static_cast<size_t>(left) : block.size();
@@ -73,6 +79,8 @@ bool replyWithStaticFile(const std::string& folder, const std::string& relativeP
             if (!out.write(block.data(), want))
                 return false;
             left -= want;
+            if (pause > 0 && left > 0 && !out.pause(pause))
+                return false;
         }
         return true;
     });

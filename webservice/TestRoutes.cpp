@@ -1,9 +1,14 @@
 #include "webservice/TestRoutes.h"
 
+#include "webservice/StaticFolder.h"
 #include "webservice/WebService.h"
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -103,10 +108,133 @@ void echo(const WebRequest& request, WebReply& reply)
     reply.body += "\n" + request.body;
 }
 
+struct FileOptions
+{
+    std::string key;
+    long long failures = 0;
+    long long delay = 0;
+    long long trailing = 0;
+};
+
+long long optionNumber(const std::string& text)
+{
+    long long value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size() && value >= 0 ? value : 0;
+}
+
+FileOptions fileOptions(const std::string& text)
+{
+    FileOptions options;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find(',', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string option = text.substr(start, end - start);
+        const size_t equals = option.find('=');
+        const std::string name = option.substr(0, equals);
+        const std::string value = equals == std::string::npos ? std::string() : option.substr(equals + 1);
+        if (name == "key")
+            options.key = value;
+        else if (name == "failures")
+            options.failures = optionNumber(value);
+        else if (name == "delay")
+            options.delay = std::min(optionNumber(value), 10000LL);
+        else if (name == "trailing")
+            options.trailing = std::min(optionNumber(value), maximumSize);
+        start = end + 1;
+    }
+    return options;
+}
+
+// Requests seen per key of /test/files, for its failures.
+struct RequestCounts
+{
+    std::mutex mutex;
+    std::map<std::string, long long> seen;
+
+    long long next(const std::string& key)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return seen[key]++;
+    }
+};
+
+// Passes a producer's bytes on to `out` in pieces of at most 32 KiB, pausing `delay` ms after
+// each; refuses what would pass `limit` bytes.
+class PieceStream : public WebReplyStream
+{
+public:
+    PieceStream(WebReplyStream& out, uint64_t limit, int delay) : out(out), limit(limit), delay(delay) {}
+
+    bool write(const void* bytes, size_t length) override
+    {
+        const auto* at = static_cast<const uint8_t*>(bytes);
+        while (length > 0) {
+            if (sent >= limit)
+                return false;
+            const size_t piece = static_cast<size_t>(std::min<uint64_t>({length, 32 * 1024, limit - sent}));
+            if (!out.write(at, piece))
+                return false;
+            sent += piece;
+            at += piece;
+            length -= piece;
+            if (delay > 0 && !out.pause(delay))
+                return false;
+        }
+        return true;
+    }
+
+    bool pause(int milliseconds) override { return out.pause(milliseconds); }
+
+private:
+    WebReplyStream& out;
+    uint64_t limit;
+    int delay;
+    uint64_t sent = 0;
+};
+
+void servedFile(const std::string& folder, const std::shared_ptr<RequestCounts>& counts, const WebRequest& request,
+                WebReply& reply)
+{
+    const std::string prefix = "/test/files/";
+    const size_t slash = request.path.find('/', prefix.size());
+    WebReply file;
+    if (request.path.compare(0, prefix.size(), prefix) != 0 || slash == std::string::npos || folder.empty()
+        || !replyWithStaticFile(folder, request.path.substr(slash + 1), file)) {
+        errorPage(request, reply);
+        return;
+    }
+    const FileOptions options = fileOptions(request.path.substr(prefix.size(), slash - prefix.size()));
+    const uint64_t length = static_cast<uint64_t>(file.streamLength);
+    const bool failing = options.failures > 0 && counts->next(options.key) < options.failures;
+    const WebReplyProducer produce = file.producer;
+    const int delay = static_cast<int>(options.delay);
+    reply.contentType = file.contentType;
+    if (options.trailing > 0) {
+        const uint64_t trailing = static_cast<uint64_t>(options.trailing);
+        reply.stream(-1, [produce, length, delay, trailing](WebReplyStream& out) {
+            PieceStream pieces(out, length, delay);
+            return produce(pieces) && writePattern(out, 0, trailing, 16 * 1024, 0);
+        });
+        return;
+    }
+    const uint64_t limit = failing ? length / 2 : length;
+    reply.stream(static_cast<int64_t>(length), [produce, limit, delay, failing](WebReplyStream& out) {
+        PieceStream pieces(out, limit, delay);
+        return produce(pieces) && !failing;
+    });
+}
+
 } // namespace
 
-void addTestRoutes(WebService& service)
+void addTestRoutes(WebService& service, const std::string& filesFolder)
 {
+    auto counts = std::make_shared<RequestCounts>();
+    service.addRoute("GET", "/test/files/*", [filesFolder, counts](const WebRequest& request, WebReply& reply) {
+        servedFile(filesFolder, counts, request, reply);
+    });
     service.addRoute("GET", "/test/chunked", chunked);
     service.addRoute("GET", "/test/broken", broken);
     service.addRoute("GET", "/test/slow", slow);

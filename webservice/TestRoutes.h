@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class WebService;
 
@@ -17,7 +18,13 @@ class WebService;
 //   *   /test/echo                           text/plain: the method, one line "name: value" per
 //                                            header with the name in lower case, an empty line,
 //                                            then the body as received
-void addTestRoutes(WebService& service);
+//   GET /test/files/<options>/<path>         the file <path> below `filesFolder`, changed by the
+//                                            comma-separated options: "key=K,failures=F" breaks
+//                                            the first F requests naming key K off after half the
+//                                            file; "delay=D" pauses D ms after every 32 KiB;
+//                                            "trailing=N" sends N pattern bytes after the file,
+//                                            chunked (no length)
+void addTestRoutes(WebService& service, const std::string& filesFolder);
 
 inline uint8_t testPatternByte(uint64_t index)
 {

@@ -92,6 +92,7 @@ struct WebService::Impl
 {
     std::vector<Route> routes;
     std::vector<Folder> folders;
+    uint64_t filePace = 0;
     std::function<void(const std::string&)> log;
     std::mutex logMutex;
 
@@ -169,7 +170,7 @@ void WebService::Impl::answer(const WebRequest& request, WebReply& reply)
         for (const Folder& folder : folders) {
             if (request.path.compare(0, folder.prefix.size(), folder.prefix) != 0)
                 continue;
-            if (replyWithStaticFile(folder.folder, request.path.substr(folder.prefix.size()), reply))
+            if (replyWithStaticFile(folder.folder, request.path.substr(folder.prefix.size()), reply, filePace))
                 return;
         }
     }
@@ -261,6 +262,11 @@ void WebService::addStaticFolder(const std::string& urlPrefix, const std::string
     impl->folders.push_back(Folder{urlPrefix, folder});
 }
 
+void WebService::setFilePace(uint64_t bytesPerSecond)
+{
+    impl->filePace = bytesPerSecond;
+}
+
 void WebService::setLog(std::function<void(const std::string& line)> log)
 {
     impl->log = std::move(log);
@@ -308,6 +314,11 @@ bool WebService::start(const std::string& certificateFile, const std::string& ke
             setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
         });
         server->set_keep_alive_timeout(2);
+        // As common servers do: a reply's head and body go out at once, not 40 ms apart.
+        server->set_tcp_nodelay(true);
+        // A paused download stops reading for a while; like common servers, the service waits a
+        // minute for a blocked client before it gives the reply up.
+        server->set_write_timeout(60, 0);
         server->set_payload_max_length(maximumBodySize);
         server->new_task_queue = [] { return new httplib::ThreadPool(32); };
 

@@ -3,6 +3,7 @@
 #include "webservice/WebReply.h"
 #include "webservice/WebRequest.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -28,6 +29,9 @@ public:
     // relative path below `folder`, with its Content-Length. Paths that leave the folder, and
     // anything but regular files, get a 404.
     void addStaticFolder(const std::string& urlPrefix, const std::string& folder);
+    // Sends each static file at about `bytesPerSecond` (0, the default: at once), so that a demo
+    // shows a download's progress and lets it be paused and cancelled.
+    void setFilePace(uint64_t bytesPerSecond);
     // Receives one line per request (from several threads, one call at a time).
     void setLog(std::function<void(const std::string& line)> log);
 

@@ -1,6 +1,7 @@
 // ov-webservice: the stand-in for the maker's web service on 127.0.0.1.
-//   ov-webservice --cert PEM --key PEM --port-file FILE [--files DIR] [--port N]
+//   ov-webservice --cert PEM --key PEM --port-file FILE [--files DIR] [--port N] [--pace BYTES]
 //                 [--catalogue DIR [--announcement none|optional|mandatory]]
+// --pace sends every file at about BYTES a second (for the demo, whose packages are small).
 // Writes the port it listens on to FILE once it serves, logs one line per request to standard
 // output, and stops cleanly on SIGTERM or SIGINT.
 #include "webservice/CatalogueRoutes.h"
@@ -28,6 +29,7 @@ struct Options
     std::string catalogue;
     std::string announcement;
     int port = 0;
+    uint64_t pace = 0;
 };
 
 bool parseOptions(int argc, char** argv, Options& options)
@@ -47,7 +49,11 @@ bool parseOptions(int argc, char** argv, Options& options)
             options.catalogue = value;
         else if (name == "--announcement")
             options.announcement = value;
-        else if (name == "--port") {
+        else if (name == "--pace") {
+            const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), options.pace);
+            if (error != std::errc() || end != value.data() + value.size())
+                return false;
+        } else if (name == "--port") {
             const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), options.port);
             if (error != std::errc() || end != value.data() + value.size() || options.port < 0 || options.port > 65535)
                 return false;
@@ -79,8 +85,11 @@ int main(int argc, char** argv)
 {
     Options options;
     if (!parseOptions(argc, argv, options)) {
-        std::fprintf(stderr, "usage: %s --cert PEM --key PEM --port-file FILE [--files DIR] [--port N] [--catalogue DIR]"
-                     " [--announcement none|optional|mandatory]\n", argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s --cert PEM --key PEM --port-file FILE [--files DIR] [--port N] [--pace BYTES]"
+                     " [--catalogue DIR]"
+                     " [--announcement none|optional|mandatory]\n",
+                     argv[0]);
         return 2;
     }
 
@@ -98,7 +107,8 @@ int main(int argc, char** argv)
         std::fprintf(stdout, "%s\n", line.c_str());
         std::fflush(stdout);
     });
-    addTestRoutes(service);
+    service.setFilePace(options.pace);
+    addTestRoutes(service, options.files);
     if (!options.files.empty())
         service.addStaticFolder("/", options.files);
 

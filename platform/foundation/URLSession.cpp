@@ -47,23 +47,65 @@ bool readTrustAnchor(std::string& pem)
     return !pem.empty();
 }
 
-// Adds the anchor's certificates to the store that already holds the system's anchors.
-CURLcode addTrustAnchor(CURL*, void* sslContext, void* userData)
+// The system's anchors, as libcurl would load them, and those of `anchor`; null when the anchor
+// text holds no certificate. Flags as libcurl sets them on a store of its own.
+X509_STORE* makeTrustStore(const std::string& anchor)
 {
-    const std::string* pem = static_cast<const std::string*>(userData);
-    BIO* bio = BIO_new_mem_buf(pem->data(), static_cast<int>(pem->size()));
-    if (bio == nullptr)
-        return CURLE_OUT_OF_MEMORY;
-    X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslContext));
+    X509_STORE* store = X509_STORE_new();
+    if (store == nullptr)
+        return nullptr;
+    const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+    if (info->cainfo != nullptr)
+        X509_STORE_load_file(store, info->cainfo);
+    if (info->capath != nullptr)
+        X509_STORE_load_path(store, info->capath);
+    X509_STORE_set_flags(store, X509_V_FLAG_TRUSTED_FIRST | X509_V_FLAG_PARTIAL_CHAIN);
     int certificates = 0;
-    while (X509* certificate = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr)) {
-        X509_STORE_add_cert(store, certificate);
-        X509_free(certificate);
-        ++certificates;
+    if (BIO* bio = BIO_new_mem_buf(anchor.data(), static_cast<int>(anchor.size()))) {
+        while (X509* certificate = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr)) {
+            X509_STORE_add_cert(store, certificate);
+            X509_free(certificate);
+            ++certificates;
+        }
+        BIO_free(bio);
     }
     ERR_clear_error();
-    BIO_free(bio);
-    return certificates > 0 ? CURLE_OK : CURLE_SSL_CACERT_BADFILE;
+    if (!anchor.empty() && certificates == 0) {
+        X509_STORE_free(store);
+        return nullptr;
+    }
+    return store;
+}
+
+// Reading the system's anchors costs tens of milliseconds a request; as the Mac keeps its trust
+// settings in memory, one store, made for the anchor text in use, serves every task until that
+// text changes. Returns a reference that the caller gives up, or null (makeTrustStore).
+X509_STORE* sharedTrustStore(const std::string& anchor)
+{
+    static std::mutex mutex;
+    static std::string storedAnchor;
+    static X509_STORE* stored = nullptr;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (stored == nullptr || anchor != storedAnchor) {
+        X509_STORE* made = makeTrustStore(anchor);
+        if (made == nullptr)
+            return nullptr;
+        X509_STORE_free(stored);
+        stored = made;
+        storedAnchor = anchor;
+    }
+    X509_STORE_up_ref(stored);
+    return stored;
+}
+
+// Puts the shared store into the connection's TLS context in place of one libcurl would load.
+CURLcode useTrustStore(CURL*, void* sslContext, void* userData)
+{
+    X509_STORE* store = sharedTrustStore(*static_cast<const std::string*>(userData));
+    if (store == nullptr)
+        return CURLE_SSL_CACERT_BADFILE;
+    SSL_CTX_set_cert_store(static_cast<SSL_CTX*>(sslContext), store);
+    return CURLE_OK;
 }
 
 URLError errorFor(CURLcode code, const char* detail)
@@ -359,10 +401,10 @@ private:
         curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 16L);
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-        if (!trustAnchor.empty()) {
-            curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, addTrustAnchor);
-            curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, &trustAnchor);
-        }
+        curl_easy_setopt(easy, CURLOPT_CAINFO, nullptr);
+        curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
+        curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, useTrustStore);
+        curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, &trustAnchor);
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onData);
         curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
 

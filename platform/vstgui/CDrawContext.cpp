@@ -144,7 +144,12 @@ static void drawLayout(CDrawContext::Impl& impl, const UTF8String& text, const C
     PangoFontDescription* font = createPangoFont(impl.state.fontDesc);
     pango_layout_set_font_description(layout, font);
     pango_layout_set_single_paragraph_mode(layout, TRUE);
-    pango_layout_set_text(layout, text.data(), static_cast<int>(text.length()));
+    // A single paragraph shows its line breaks as symbols; the ones that end a text (the time
+    // texts end with a line feed) draw nothing on the Mac, so they are left out.
+    size_t length = text.length();
+    while (length > 0 && (text.data()[length - 1] == '\n' || text.data()[length - 1] == '\r'))
+        --length;
+    pango_layout_set_text(layout, text.data(), static_cast<int>(length));
     const int style = impl.state.fontDesc != nullptr ? impl.state.fontDesc->getStyle() : 0;
     if (style & (kUnderlineFace | kStrikethroughFace)) {
         PangoAttrList* attributes = pango_attr_list_new();

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <string>
 
+#include <unistd.h>
+
 TEST(KQWIDataHelperTest, WordWrap)
 {
     struct Case { const char* what; std::string text; int width; std::string wrapped; };
@@ -108,6 +110,7 @@ TEST(KQWIDataHelperTest, FoldersFollowRootAndHome)
     TempRoot root;
     const std::string home = root.home();
     EXPECT_EQ(root.at("/tmp"), KQWIDataHelper::getTempFolder());
+    EXPECT_EQ(root.at("/tmp") + "/Orvanta-" + std::to_string(geteuid()), KQWIDataHelper::getDownloadFolder());
     EXPECT_EQ(home + "/Library/Application Support", KQWIDataHelper::getUserDataPath());
     EXPECT_EQ(home + "/Library/Saved Application State/com.orvanta.plugins.OVKitloom.savedState/",
               KQWIDataHelper::getApplicationStatePath());
@@ -118,15 +121,16 @@ TEST(KQWIDataHelperTest, FoldersFollowRootAndHome)
               KQWIDataHelper::getUserXMLFilename());
 }
 
-TEST(KQWIDataHelperTest, DeleteTempFilesRemovesOnlyTheOrvantaFolder)
+TEST(KQWIDataHelperTest, DeleteTempFilesRemovesOnlyTheDownloadFolder)
 {
     TempRoot root;
     namespace fs = std::filesystem;
-    fs::create_directories(root.at("/tmp/Orvanta/sub"));
-    std::ofstream(root.at("/tmp/Orvanta/sub/file")) << "x";
+    const std::string folder = KQWIDataHelper::getDownloadFolder();
+    fs::create_directories(folder + "/sub");
+    std::ofstream(folder + "/sub/file") << "x";
     std::ofstream(root.at("/tmp/other")) << "x";
     KQWIDataHelper::deleteTempFiles();
-    EXPECT_FALSE(fs::exists(root.at("/tmp/Orvanta")));
+    EXPECT_FALSE(fs::exists(folder));
     EXPECT_TRUE(fs::exists(root.at("/tmp/other")));
     KQWIDataHelper::deleteTempFiles();
 }

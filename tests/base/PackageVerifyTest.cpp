@@ -1,9 +1,11 @@
 #include "base/KQWIDataHelper.h"
 
 #include "tests/base/PackageImage.h"
+#include "base/KQCrypto.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,18 @@ struct Outcome
 Outcome verify(const Bytes& image)
 {
     const bool accepted = KQWIDataHelper::verifyPackage(image.data(), image.size());
+    return {accepted, KQWIDataHelper::lastErrorStr1, KQWIDataHelper::lastErrorStr2};
+}
+
+// With the digest of the bytes from offset 20 computed in pieces, as a download does.
+Outcome verifyWithDigest(const Bytes& image)
+{
+    KQCrypto::md5Context digest;
+    digest.init();
+    for (size_t at = 20; at < image.size(); at += 7)
+        digest.update(image.data() + at, std::min<size_t>(7, image.size() - at));
+    digest.final();
+    const bool accepted = KQWIDataHelper::verifyPackage(image.data(), image.size(), digest.digest);
     return {accepted, KQWIDataHelper::lastErrorStr1, KQWIDataHelper::lastErrorStr2};
 }
 
@@ -125,10 +139,11 @@ TEST(PackageVerifyTest, ChecksInTheirOrderWithTheirTexts)
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const Outcome outcome = verify(c.image);
-        EXPECT_EQ(c.expected.accepted, outcome.accepted);
-        EXPECT_EQ(c.expected.title, outcome.title);
-        EXPECT_EQ(c.expected.detail, outcome.detail);
+        for (const Outcome& outcome : {verify(c.image), verifyWithDigest(c.image)}) {
+            EXPECT_EQ(c.expected.accepted, outcome.accepted);
+            EXPECT_EQ(c.expected.title, outcome.title);
+            EXPECT_EQ(c.expected.detail, outcome.detail);
+        }
     }
 }
 

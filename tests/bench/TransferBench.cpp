@@ -5,6 +5,7 @@
 // is compared.
 
 #include "tests/bench/BenchSupport.h"
+#include "tests/bench/BenchWebService.h"
 #include "tests/bench/RatioReporter.h"
 #include "services/KQDownload.h"
 
@@ -12,112 +13,31 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <vector>
-
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
 const uint64_t fileSize = uint64_t(512) << 20;
 const size_t blockSize = size_t(1) << 20;
 
-struct Service
-{
-    std::string folder;
-    std::string caFile;
-    std::string host;
-    std::string url;
-    pid_t pid = -1;
-};
-
-Service service;
-
-int run(const std::vector<std::string>& arguments, pid_t* started = nullptr)
-{
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (failed != 0)
-        return -1;
-    if (started != nullptr) {
-        *started = pid;
-        return 0;
-    }
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
-}
+BenchWebService service;
+std::string url;
 
 bool startService()
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kqtransfer-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr)
+    if (!service.start())
         return false;
-    service.folder = pattern;
-    const std::string files = service.folder + "/files";
-    std::filesystem::create_directories(files);
-    if (run({"bash", KQ_MAKE_CERTS, service.folder + "/certs"}) != 0)
-        return false;
-    service.caFile = service.folder + "/certs/ca.pem";
-    {
-        const std::vector<uint8_t> bytes = noiseBytes(blockSize);
-        std::ofstream out(files + "/big.bin", std::ios::binary);
-        for (uint64_t written = 0; written < fileSize; written += blockSize)
-            out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        if (!out.flush())
-            return false;
-    }
-    const std::string portFile = service.folder + "/port";
-    if (run({KQ_WEBSERVICE_PROGRAM, "--cert", service.folder + "/certs/server.pem", "--key",
-             service.folder + "/certs/server.key", "--files", files, "--port-file", portFile},
-            &service.pid)
-        != 0)
-        return false;
-    for (int i = 0; i < 200 && !std::filesystem::exists(portFile); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    std::ifstream in(portFile);
-    int port = 0;
-    if (!(in >> port) || port <= 0)
-        return false;
-    service.host = "localhost:" + std::to_string(port);
-    service.url = "https://" + service.host + "/big.bin";
-    setenv("OV_TRUST_ANCHOR", service.caFile.c_str(), 1);
-    return true;
-}
-
-void stopService()
-{
-    if (service.pid > 0) {
-        kill(service.pid, SIGTERM);
-        waitpid(service.pid, nullptr, 0);
-    }
-    std::error_code ignored;
-    if (!service.folder.empty())
-        std::filesystem::remove_all(service.folder, ignored);
+    const std::vector<uint8_t> bytes = noiseBytes(blockSize);
+    std::ofstream out(service.filesFolder + "/big.bin", std::ios::binary);
+    for (uint64_t written = 0; written < fileSize; written += blockSize)
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    url = "https://" + service.host + "/big.bin";
+    return static_cast<bool>(out.flush());
 }
 
 // Progress as the download page takes it: under a lock, every segment.
@@ -157,7 +77,7 @@ void kqDownload(benchmark::State& state)
 void curlCommand(benchmark::State& state)
 {
     for (auto _ : state) {
-        if (run({"curl", "-s", "-o", "/dev/null", "--cacert", service.caFile, service.url}) != 0) {
+        if (runCommand({"curl", "-s", "-o", "/dev/null", "--cacert", service.caFile, url}) != 0) {
             state.SkipWithError("curl failed");
             return;
         }
@@ -175,7 +95,6 @@ int main(int argc, char** argv)
     initializeBenchmarks(argc, argv);
     if (!startService()) {
         std::fprintf(stderr, "transfer_bench: cannot start the web service\n");
-        stopService();
         return 1;
     }
     // The right bytes first: a fast wrong answer measures nothing.
@@ -185,13 +104,12 @@ int main(int argc, char** argv)
         if (!fetch(target) || std::memcmp(target.getPtr(), bytes.data(), blockSize) != 0
             || std::memcmp(target.getPtr() + fileSize - blockSize, bytes.data(), blockSize) != 0) {
             std::fprintf(stderr, "transfer_bench: the download is wrong\n");
-            stopService();
             return 1;
         }
     }
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    stopService();
+    service.stop();
     const double ratio = reporter.medianRateRatio("kqDownload", "curlCommand");
     std::printf("512 MiB over loopback TLS: best KQDownload %.0f MiB/s, best curl %.0f MiB/s\n",
                 reporter.rate["kqDownload"] / (1 << 20), reporter.rate["curlCommand"] / (1 << 20));

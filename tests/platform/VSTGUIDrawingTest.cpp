@@ -200,3 +200,23 @@ TEST(VSTGUIDrawingTest, OnlyChildrenInTheVisibleAndDirtyAreaAreDrawnOrInvalidate
     EXPECT_TRUE(frame->takeInvalidRect().isEmpty());
     frame->forget();
 }
+
+TEST(VSTGUIDrawingTest, LineFeedsThatEndATextDrawNothing)
+{
+    auto* font = new VSTGUI::CFontDesc("Nunito", 14);
+    auto draw = [font](const char* text, COffscreenContext& image) {
+        image.clear(VSTGUI::kBlackCColor);
+        image.setFont(font);
+        image.setFontColor(VSTGUI::kWhiteCColor);
+        image.drawString(text, CRect(0, 0, 120, 30), VSTGUI::kLeftText, true);
+    };
+    COffscreenContext plain(CPoint(120, 30));
+    COffscreenContext ended(CPoint(120, 30));
+    draw("01:23", plain);
+    draw("01:23\n", ended);
+    ASSERT_GT(inkPixels(plain, CRect(0, 0, 120, 30), VSTGUI::kBlackCColor), 20);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 120; ++x)
+            ASSERT_EQ(plain.getPixel(x, y), ended.getPixel(x, y)) << x << ", " << y;
+    font->forget();
+}

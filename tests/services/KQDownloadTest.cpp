@@ -321,6 +321,9 @@ TEST_F(KQDownloadTest, CertificateNotSignedByATrustedAnchorFails)
         {"another CA", service.untrustedCaFile.c_str()},
         {"unreadable anchor file", missing.c_str()},
     };
+    // Trusted first: what a process verified against before never carries over to a new anchor.
+    KQData trusted;
+    ASSERT_TRUE(get(path, &trusted));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         if (c.anchor == nullptr)

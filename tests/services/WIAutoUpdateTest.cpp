@@ -1,5 +1,6 @@
 #include "services/WIAutoUpdate.h"
 
+#include "base/KQWIDataHelper.h"
 #include "base/Logger.h"
 #include "tests/support/TempRoot.h"
 #include "tests/support/WebServiceFixture.h"
@@ -109,7 +110,7 @@ protected:
 
     void serve(const Bytes& bytes) { writeFile(service.filesDir + folder + updateName, bytes); }
 
-    std::string storedPath() const { return root.at("/tmp") + "/Orvanta/(0).ovpackage"; }
+    std::string storedPath() const { return KQWIDataHelper::getDownloadFolder() + "/(0).ovpackage"; }
 };
 
 } // namespace
@@ -184,7 +185,7 @@ TEST_F(WIAutoUpdateDownloadTest, TransferAndWriteFailuresFailWithTheirLogLine)
     serve(updatePackage());
     // A file where the folder belongs: the folder cannot be made, so the package is not stored.
     std::filesystem::create_directories(root.at("/tmp"));
-    writeFile(root.at("/tmp") + "/Orvanta", bytesOf("x"));
+    writeFile(KQWIDataHelper::getDownloadFolder(), bytesOf("x"));
     EXPECT_FALSE(WIAutoUpdate::DownloadBinary(service.host, folder, updateName, packagePath));
     EXPECT_NE(std::string::npos, log().find("ERROR Automatic Update: Error writing updating binary to tmp folder!"));
 }

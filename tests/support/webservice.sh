@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Starts and stops the stand-in web service for the tests (the ctest fixture "webservice").
 #
-#   webservice.sh start STATE_DIR SERVICE_PROGRAM MAKE_CERTS_SCRIPT [CATALOGUE_DIR]
+#   webservice.sh start STATE_DIR SERVICE_PROGRAM MAKE_CERTS_SCRIPT [CATALOGUE_DIR [PACE]]
 #   webservice.sh stop STATE_DIR
 #
 # start makes the certificates (STATE_DIR/certs), an empty folder of static files
@@ -10,7 +10,7 @@
 #   port, host ("localhost:<port>"), ca, untrusted_ca, cert, key, files, log, pid, catalogue
 # With CATALOGUE_DIR (the generated sample catalogue) the service serves it too; when that
 # folder holds no catalogue.json yet (not built), the service runs without it and catalogue=
-# stays empty.
+# stays empty. With PACE the service sends every file at about PACE bytes a second.
 # A service still running from an earlier start is stopped first.
 set -euo pipefail
 
@@ -47,9 +47,11 @@ stop_service() {
 
 case "${1:-}" in
 start)
-  [ $# -eq 4 ] || [ $# -eq 5 ] || { echo "usage: $0 start STATE_DIR SERVICE_PROGRAM MAKE_CERTS_SCRIPT [CATALOGUE_DIR]" >&2; exit 2; }
-  state=$2 program=$3 makeCerts=$4 catalogue=${5:-}
+  [ $# -ge 4 ] && [ $# -le 6 ] || { echo "usage: $0 start STATE_DIR SERVICE_PROGRAM MAKE_CERTS_SCRIPT [CATALOGUE_DIR [PACE]]" >&2; exit 2; }
+  state=$2 program=$3 makeCerts=$4 catalogue=${5:-} pace=${6:-}
   catalogueArgs=()
+  paceArgs=()
+  [ -z "$pace" ] || paceArgs=(--pace "$pace")
   if [ -n "$catalogue" ] && [ -f "$catalogue/catalogue.json" ]; then
     catalogueArgs=(--catalogue "$catalogue")
   elif [ -n "$catalogue" ]; then
@@ -62,7 +64,7 @@ start)
   rm -f "$state/port"
   # Detached from ctest's pipes, or ctest would wait for the service to close them.
   setsid "$program" --cert "$state/certs/server.pem" --key "$state/certs/server.key" \
-    --files "$state/files" --port-file "$state/port" "${catalogueArgs[@]}" </dev/null >"$state/webservice.log" 2>&1 &
+    --files "$state/files" --port-file "$state/port" "${paceArgs[@]}" "${catalogueArgs[@]}" </dev/null >"$state/webservice.log" 2>&1 &
   pid=$!
   echo "$pid" >"$state/pid"
   for _ in $(seq 100); do

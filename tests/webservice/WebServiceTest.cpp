@@ -1,6 +1,7 @@
 #include "webservice/WebService.h"
 
 #include "tests/support/WebServiceFixture.h"
+#include "webservice/TestRoutes.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -160,6 +161,60 @@ TEST_F(WebServiceTest, StopEndsAStalledStreamPromptly)
     const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - stopping).count();
     request.join();
     EXPECT_LT(took, 10.0);
+}
+
+TEST_F(WebServiceTest, TestFilesFailTheirFirstRequestsAndCarryTrailingBytes)
+{
+    const std::string body(100000, 'f');
+    std::ofstream(folder + "/public/sub/file.bin", std::ios::binary) << body;
+    addTestRoutes(service, folder + "/public");
+    start();
+    auto https = client();
+    const std::string path = "sub/file.bin";
+
+    // Two failures for key a: half the file, then the connection breaks off; key b is counted apart.
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_FALSE(https->Get("/test/files/key=a,failures=2/" + path));
+    }
+    auto other = https->Get("/test/files/key=b,failures=1/" + path);
+    EXPECT_FALSE(other);
+    auto served = https->Get("/test/files/key=a,failures=2,delay=1/" + path);
+    ASSERT_TRUE(served);
+    EXPECT_EQ(200, served->status);
+    EXPECT_EQ(body, served->body);
+    EXPECT_EQ("100000", served->get_header_value("Content-Length"));
+
+    auto trailing = https->Get("/test/files/trailing=10/" + path);
+    ASSERT_TRUE(trailing);
+    EXPECT_FALSE(trailing->has_header("Content-Length"));
+    ASSERT_EQ(body.size() + 10, trailing->body.size());
+    EXPECT_EQ(body, trailing->body.substr(0, body.size()));
+    for (size_t i = 0; i < 10; ++i)
+        EXPECT_EQ(testPatternByte(i), static_cast<uint8_t>(trailing->body[body.size() + i]));
+
+    for (const char* refused : {"/test/files/key=a", "/test/files/x/../secret.txt", "/test/files/x/missing.bin"}) {
+        SCOPED_TRACE(refused);
+        auto result = https->Get(refused);
+        ASSERT_TRUE(result);
+        EXPECT_EQ(404, result->status);
+    }
+}
+
+TEST_F(WebServiceTest, APacedFileComesWholeAtItsPace)
+{
+    const std::string body(5000, 'p');
+    std::ofstream(folder + "/public/sub/paced.bin", std::ios::binary) << body;
+    service.addStaticFolder("/", folder + "/public");
+    service.setFilePace(10000);
+    start();
+    const auto started = std::chrono::steady_clock::now();
+    auto paced = client()->Get("/sub/paced.bin");
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    ASSERT_TRUE(paced);
+    EXPECT_EQ(body, paced->body);
+    // Five pieces of 1000 bytes, 100 ms apart.
+    EXPECT_GE(seconds, 0.35);
 }
 
 TEST_F(WebServiceTest, PortInUseIsReportedAsAnError)
