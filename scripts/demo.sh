@@ -9,7 +9,7 @@
 # at the end: the application's bundle is copied there and runs from it, its home folder, the
 # bus, the helper, its rights and the installed plug-ins lie there, so nothing the unprivileged
 # user needs lies in this clone. Nothing of the machine's own is changed, except that root
-# creates the unprivileged user the application runs as.
+# creates the unprivileged user the application runs as (kitloomdemo, or the user who ran sudo).
 #
 #   scripts/demo.sh               as above
 #   scripts/demo.sh --timeout N   without a display: how long each step of the road waits for the
@@ -143,11 +143,16 @@ fi
 
 # As root: the private system bus with polkitd, and the application as an ordinary user on it.
 if [ "$(id -u)" -eq 0 ]; then
-  export DEMO_USER=kqhelpertest
+  export DEMO_USER=kitloomdemo
   if [ -n "${SUDO_USER:-}" ] && [ "$SUDO_USER" != root ]; then
     DEMO_USER=$SUDO_USER
+  elif ! id "$DEMO_USER" >/dev/null 2>&1; then
+    useradd --system --no-create-home --home-dir "/home/$DEMO_USER" --shell /usr/sbin/nologin "$DEMO_USER"
+    say "created the unprivileged user $DEMO_USER (no home folder on this machine)"
   fi
-  export HOME="$OV_SYSTEM_ROOT/home/$DEMO_USER"
+  # The helper takes the user's home from the password database, below the system root.
+  HOME="$OV_SYSTEM_ROOT$(getent passwd "$DEMO_USER" | cut -d: -f6)"
+  export HOME
   mkdir -p "$HOME"
   say "starting the private system bus with polkitd in a private mount namespace"
   say "there a polkit rule approves, as an administrator would, the helper's actions" \

@@ -10,6 +10,7 @@ bool unprivilegedUser(TestUser& user, std::string& error)
     if (geteuid() != 0) {
         const passwd* self = getpwuid(geteuid());
         user.name = self != nullptr ? self->pw_name : "";
+        user.home = self != nullptr ? self->pw_dir : "";
         return true;
     }
     // The name tests/support/system-bus.sh gives it; another test may be creating it meanwhile.
@@ -26,5 +27,6 @@ bool unprivilegedUser(TestUser& user, std::string& error)
     user.uid = account->pw_uid;
     user.gid = account->pw_gid;
     user.name = name;
+    user.home = account->pw_dir;
     return true;
 }

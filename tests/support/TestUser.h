@@ -13,6 +13,9 @@ struct TestUser
     uid_t uid = 0;
     gid_t gid = 0;
     std::string name;
+    // The home folder of the password database; the helper accepts only this folder, or the
+    // same path below the system root, as the caller's home.
+    std::string home;
 };
 
 // False with `error` set when the test user cannot be made.

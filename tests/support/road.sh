@@ -39,6 +39,8 @@ appPid=
 window=
 originX=0
 originY=0
+windowWidth=0
+windowHeight=0
 
 say() { echo "road: $*"; }
 
@@ -64,41 +66,58 @@ retryButton=(618 450 742 486)           # failed page only
 # A click on a row's text ticks it.
 productRows=("Lumen Exciter" 585 339 "Mistral Phaser" 585 359 "Rust Distortion" 585 492)
 
-# The window's screen contents through GDK: `screen pixel X Y` prints "R G B" of a screen point,
-# `screen shot PATH X Y W H` saves that part of the screen as PNG.
+# The screen through GDK, in screen coordinates:
+#   screen button X Y        succeeds when the point has a kick button's colour or its hover colour
+#   screen colour X Y R G B  succeeds when the point has that colour
+#   screen shot PATH X Y W H [BX BY]  saves that part of the screen as PNG; with BX BY, at the
+#                            first moment (within the timeout) the point (BX, BY) has no button
+#                            colour, so that a page shown only briefly is caught
 screen() {
-  NO_AT_BRIDGE=1 timeout 10 /usr/bin/python3 - "$@" <<'PY'
+  NO_AT_BRIDGE=1 /usr/bin/python3 - "$timeout" "$@" <<'PY'
 import sys
+import time
 import gi
 gi.require_version("Gdk", "3.0")
 from gi.repository import Gdk
-command, arguments = sys.argv[1], sys.argv[2:]
+timeout, command, arguments = float(sys.argv[1]), sys.argv[2], sys.argv[3:]
 root = Gdk.get_default_root_window()
-if command == "pixel":
-    x, y = map(int, arguments)
+
+def colour(x, y):
     image = Gdk.pixbuf_get_from_window(root, x, y, 1, 1)
-    if image is None:
-        sys.exit(1)
-    print(*image.get_pixels()[:3])
-else:
-    path, (x, y, width, height) = arguments[0], map(int, arguments[1:])
-    image = Gdk.pixbuf_get_from_window(root, x, y, width, height)
-    if image is None or not image.savev(path, "png", [], []):
-        sys.exit(1)
+    return tuple(image.get_pixels()[:3]) if image is not None else None
+
+def button(x, y):
+    found = colour(x, y)
+    return found is not None and found[0] < 120 and found[1] >= 150 and found[2] >= 200
+
+if command == "button":
+    sys.exit(0 if button(*map(int, arguments)) else 1)
+if command == "colour":
+    x, y, *wanted = map(int, arguments)
+    sys.exit(0 if colour(x, y) == tuple(wanted) else 1)
+path, (x, y, width, height, *gone) = arguments[0], map(int, arguments[1:])
+deadline = time.monotonic() + timeout
+while gone and button(*gone) and time.monotonic() < deadline:
+    time.sleep(0.01)
+image = Gdk.pixbuf_get_from_window(root, x, y, width, height)
+sys.exit(0 if image is not None and image.savev(path, "png", [], []) else 1)
 PY
 }
 
+# A screenshot of the window as page NAME; with a button (left, top, right, bottom), taken as
+# soon as that button has gone.
 screenshot() {
-  local geometry WIDTH=0 HEIGHT=0 X Y WINDOW SCREEN
+  local name=$1
+  shift
+  local gone=()
+  [ $# -eq 4 ] && gone=($((originX + $1 + 5)) $((originY + ($2 + $4) / 2)))
   shot=$((shot + 1))
   local path
-  path=$(printf '%s/%02d-%s.png' "$out" "$shot" "$1")
-  geometry=$(timeout 5 xdotool getwindowgeometry --shell "$window" 2>/dev/null) || true
-  eval "$geometry"
-  if screen shot "$path" "$originX" "$originY" "$WIDTH" "$HEIGHT"; then
+  path=$(printf '%s/%02d-%s.png' "$out" "$shot" "$name")
+  if screen shot "$path" "$originX" "$originY" "$windowWidth" "$windowHeight" "${gone[@]}"; then
     say "  screenshot $path"
   else
-    say "  no screenshot of the $1 page"
+    say "  no screenshot of the $name page"
   fi
 }
 
@@ -124,22 +143,10 @@ wait_until() {
   done
 }
 
-is_button_colour() {
-  local r g b
-  read -r r g b < <(screen pixel $((originX + $1)) $((originY + $2))) || return 1
-  # The kick button's own colour, or its hover colour.
-  [ "$r" -lt 120 ] && [ "$g" -ge 150 ] && [ "$b" -ge 200 ]
-}
-
-button_shown() { is_button_colour $(($1 + 5)) $((($2 + $4) / 2)); }
+button_shown() { screen button $((originX + $1 + 5)) $((originY + ($2 + $4) / 2)); }
 
 # The selection page's panels (colour 2) cover this point; the pages before it have none there.
-selection_shown() {
-  local r g b
-  read -r r g b < <(screen pixel $((originX + 235)) $((originY + 650))) || return 1
-  [ "$r" -eq 54 ] && [ "$g" -eq 58 ] && [ "$b" -eq 65 ]
-}
-button_gone() { ! button_shown "$@"; }
+selection_shown() { screen colour $((originX + 235)) $((originY + 650)) 54 58 65; }
 
 click() {
   timeout 5 xdotool mousemove --window "$window" "$1" "$2" click 1 >/dev/null
@@ -189,16 +196,19 @@ start_app() {
     runner=(setpriv --reuid="$(id -u "$ROAD_USER")" --regid="$(id -g "$ROAD_USER")" --init-groups
             env -u SUDO_UID -u SUDO_USER -u PKEXEC_UID USER="$ROAD_USER" LOGNAME="$ROAD_USER")
   fi
-  # GTK is kept from a session bus and the accessibility bus the user may not have.
-  NO_AT_BRIDGE=1 DBUS_SESSION_BUS_ADDRESS=${DBUS_SESSION_BUS_ADDRESS:-unix:path=/nonexistent} \
+  # GTK is kept from a session bus and the accessibility bus the user may not have; the file
+  # chooser's settings stay in memory.
+  NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory DBUS_SESSION_BUS_ADDRESS=${DBUS_SESSION_BUS_ADDRESS:-unix:path=/nonexistent} \
     setsid "${runner[@]}" "$app" </dev/null >"$out/app.log" 2>&1 &
   appPid=$!
   wait_until "the window \"$title\"" find_window
-  local geometry X=0 Y=0 WIDTH HEIGHT WINDOW SCREEN
+  local geometry X=0 Y=0 WIDTH=0 HEIGHT=0 WINDOW SCREEN
   geometry=$(timeout 5 xdotool getwindowgeometry --shell "$window")
   eval "$geometry"
   originX=$X
   originY=$Y
+  windowWidth=$WIDTH
+  windowHeight=$HEIGHT
   say "window \"$title\" at $X,$Y"
 }
 
@@ -230,8 +240,7 @@ licence_and_sign_in() {
   screenshot sign-in
   timeout 5 xdotool key Return
   say "catalogue page: signing in"
-  sleep 0.3
-  screenshot catalogue
+  screenshot catalogue "${logInButton[@]}"
 }
 
 tick_products() {
@@ -242,11 +251,11 @@ tick_products() {
   done
 }
 
-# The download page until its Install or Save As button shows; keeps the packages it wrote.
+# The download page, after a click on the selection page's button, until its Install or Save As
+# button shows; keeps the packages it wrote.
 download_page() {
   say "download page: downloading"
-  sleep 0.5
-  screenshot download-running
+  screenshot download-running "${actionButton[@]}"
   wait_until "the end of the download" button_shown "${downloadDoneButton[@]}"
   rm -rf "$out/$1-packages"
   mkdir -p "$out/$1-packages"
@@ -257,11 +266,11 @@ download_page() {
 
 on_complete_or_failed() { button_shown "${buildAnotherButton[@]}"; }
 
-# The installation or export page until the complete page shows; the failed page fails the road.
+# The installation or export page, after a click on the button (left, top, right, bottom) that
+# leads there, until the complete page shows; the failed page fails the road.
 installation_page() {
   say "$1 page"
-  wait_until "the $1 page" button_gone "$2" "$3" "$4" "$5"
-  screenshot "$1"
+  screenshot "$1" "$2" "$3" "$4" "$5"
   wait_until "the end of the $1" on_complete_or_failed
   if button_shown "${retryButton[@]}"; then
     screenshot failed
@@ -289,8 +298,8 @@ part_install() {
 part_export() {
   say "complete page: Build Another"
   click_button "${buildAnotherButton[@]}"
-  wait_until "the selection page" button_shown "${actionButton[@]}"
-  say "selection page: Download/Export for Mac"
+  wait_until "the selection page" selection_shown
+  say "selection page: Download/Export for Mac, the same products"
   click "${exportRadio[@]}"
   click "${macRadio[@]}"
   wait_until "Download & Export" button_shown "${actionButton[@]}"
