@@ -3,13 +3,13 @@
 // carries the helper, the remover and the bundle commands, as the application's bundle does.
 #include "services/KQWIInstallationHelperConnection.h"
 
+#include "tests/integration/ClientSandbox.h"
 #include "tests/support/ProgramRun.h"
 #include "catalogue/WebInstallerData.h"
 #include "helper/InstallationHelperProtocol.h"
 #include "base/KQPackage.h"
 #include "base/Logger.h"
 #include "tools/package/KQPackageWriter.h"
-#include "platform/foundation/MainThreadQueue.h"
 #include "platform/servicemanagement/LaunchDaemonJob.h"
 
 #include <gtest/gtest.h>
@@ -93,35 +93,13 @@ protected:
 
     void SetUp() override
     {
-        const char* systemRoot = std::getenv("OV_SYSTEM_ROOT");
-        if (systemRoot == nullptr || *systemRoot == '\0' || std::getenv("DBUS_SYSTEM_BUS_ADDRESS") == nullptr)
+        if (!sandbox.enter("HelperClientTest"))
             GTEST_SKIP() << "needs the private bus of tests/support/system-bus.sh";
-        root = systemRoot;
-        // The helper admits only the caller's own user and home; root's home below the sandbox.
-        home = root + "/root";
-        fs::create_directories(home + "/Library/Logs");
-        setenv("HOME", home.c_str(), 1);
-        setenv("USER", "root", 1);
-        Logger* logger = Logger::getInstance();
-        logger->appName = "HelperClientTest";
-        logger->version = "1.4.0";
-        logger->createLogPath();
-        // Plays the main loop: blocks posted to the main thread run here.
-        mainLoop = std::thread([this] {
-            while (!stopMainLoop) {
-                MainThreadQueue::drain();
-                std::this_thread::sleep_for(std::chrono::milliseconds(4));
-            }
-        });
+        root = sandbox.root;
+        home = sandbox.home;
     }
 
-    void TearDown() override
-    {
-        stopMainLoop = true;
-        if (mainLoop.joinable())
-            mainLoop.join();
-        MainThreadQueue::drain();
-    }
+    void TearDown() override { sandbox.leave(); }
 
     std::string log() const { return readText(Logger::getInstance()->logPath); }
     std::string installedHelper() const { return root + "/Library/PrivilegedHelperTools/" + label; }
@@ -143,8 +121,7 @@ protected:
     }
 
 private:
-    std::thread mainLoop;
-    std::atomic<bool> stopMainLoop{false};
+    ClientSandbox sandbox;
 };
 
 } // namespace

@@ -4,6 +4,7 @@
 // admits.
 #include "pages/KQWIPageInstallation.h"
 
+#include "tests/integration/ClientSandbox.h"
 #include "tests/pages/InstallationPageFixture.h"
 #include "tests/support/PageResults.h"
 #include "tests/support/UITestFrame.h"
@@ -11,17 +12,13 @@
 #include "ui/KQWIResources.h"
 #include "services/KQWIInstallationHelperConnection.h"
 #include "catalogue/WebInstallerData.h"
-#include "base/Logger.h"
-#include "platform/foundation/MainThreadQueue.h"
 #include "platform/foundation/SystemRoot.h"
 #include "platform/vstgui/CTextLabel.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -59,26 +56,10 @@ protected:
 
     void SetUp() override
     {
-        const char* systemRoot = std::getenv("OV_SYSTEM_ROOT");
-        if (systemRoot == nullptr || *systemRoot == '\0' || std::getenv("DBUS_SYSTEM_BUS_ADDRESS") == nullptr)
+        if (!sandbox.enter("InstallationRoadTest"))
             GTEST_SKIP() << "needs the private bus of tests/support/system-bus.sh";
-        root = systemRoot;
+        root = sandbox.root;
         vst3 = systemRootPath("/Library/Audio/Plug-Ins/VST3");
-        // The helper admits only the caller's own user and home; root's home below the sandbox.
-        const std::string home = root + "/root";
-        fs::create_directories(home + "/Library/Logs");
-        setenv("HOME", home.c_str(), 1);
-        setenv("USER", "root", 1);
-        Logger* logger = Logger::getInstance();
-        logger->appName = "InstallationRoadTest";
-        logger->version = "1.4.0";
-        logger->createLogPath();
-        mainLoop = std::thread([this] {
-            while (!stopMainLoop) {
-                MainThreadQueue::drain();
-                std::this_thread::sleep_for(std::chrono::milliseconds(4));
-            }
-        });
         data = std::make_unique<WebInstallerData>(nullptr, nullptr);
         frame = std::make_unique<UITestFrame>(VSTGUI::CRect(0, 0, 1100, 700));
         page = new RecordingInstallationPage(nullptr, VSTGUI::CRect(0, 0, 1100, 700), pageIdInstallation, &resources,
@@ -99,10 +80,7 @@ protected:
     {
         frame.reset();
         data.reset();
-        stopMainLoop = true;
-        if (mainLoop.joinable())
-            mainLoop.join();
-        MainThreadQueue::drain();
+        sandbox.leave();
     }
 
     std::string file(const std::string& name, const std::vector<uint8_t>& bytes) const
@@ -136,8 +114,7 @@ protected:
     }
 
 private:
-    std::thread mainLoop;
-    std::atomic<bool> stopMainLoop{false};
+    ClientSandbox sandbox;
 };
 
 } // namespace
