@@ -4,6 +4,7 @@
 
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TempRoot.h"
+#include "tests/support/TestUser.h"
 #include "tests/support/WebServiceFixture.h"
 #include "tests/support/XvfbDisplay.h"
 
@@ -22,7 +23,6 @@
 
 #include <fcntl.h>
 #include <grp.h>
-#include <pwd.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -68,47 +68,13 @@ std::string readFile(const std::string& path)
     return text.str();
 }
 
-// The user the application runs as: as root the application shows no window and starts itself
-// anew as the session user, so it runs as an unprivileged account; otherwise as the caller.
-struct RunAs
-{
-    bool change = false;
-    uid_t uid = 0;
-    gid_t gid = 0;
-    std::string name;
-};
-
-bool unprivilegedUser(RunAs& user, std::string& error)
-{
-    if (geteuid() != 0) {
-        const passwd* self = getpwuid(geteuid());
-        user.name = self != nullptr ? self->pw_name : "";
-        return true;
-    }
-    // The private system bus's test user; another test may be creating it at the same moment.
-    const char* name = "kqhelpertest";
-    if (getpwnam(name) == nullptr)
-        runProgram({"useradd", "--system", "--no-create-home", "--home-dir", "/nonexistent", "--shell",
-                    "/usr/sbin/nologin", name});
-    const passwd* account = getpwnam(name);
-    if (account == nullptr) {
-        error = std::string("cannot create the user ") + name;
-        return false;
-    }
-    user.change = true;
-    user.uid = account->pw_uid;
-    user.gid = account->pw_gid;
-    user.name = name;
-    return true;
-}
-
 // The application in a process group of its own, ended with its children on every exit path.
 class AppProcess
 {
 public:
     ~AppProcess() { stop(); }
 
-    bool start(const std::string& executable, const std::vector<std::string>& environment, const RunAs& user,
+    bool start(const std::string& executable, const std::vector<std::string>& environment, const TestUser& user,
                const std::string& logFile)
     {
         std::vector<char*> argv{const_cast<char*>(executable.c_str()), nullptr};
@@ -240,7 +206,7 @@ TEST(SignInEndToEndTest, LicenceAcceptedDemoAccountSignedInCatalogueLoaded)
     WebServiceInfo service;
     std::string error;
     ASSERT_TRUE(readWebServiceInfo(service, error)) << error;
-    RunAs user;
+    TestUser user;
     ASSERT_TRUE(unprivilegedUser(user, error)) << error;
 
     XvfbDisplay display(XvfbDisplay::alwaysPrivate);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs one command with a private system bus and a real polkitd, then stops both.
 #
-#   system-bus.sh COMMAND [ARGS...]
+#   system-bus.sh [--root DIR] [--approve USER BUNDLE] [--] COMMAND [ARGS...]
 #
 # Everything happens in a private mount namespace: a sandbox folder is bind-mounted over
 # /usr/share/polkit-1/actions (polkitd reads its actions only there) and over /run/dbus (setuid
@@ -10,8 +10,42 @@
 #   OV_SYSTEM_ROOT           the sandbox root; the bus's service and policy folders lie inside it
 #   DBUS_SYSTEM_BUS_ADDRESS  the private bus
 #   OV_TEST_USER             an ordinary user for the refused cases (created when missing)
+#
+#   --root DIR             the sandbox root is DIR, an existing folder that is kept afterwards,
+#                          instead of a fresh one that is removed at the end
+#   --approve USER BUNDLE  approves as an administrator would, for USER alone: every action of
+#                          the helper (com.orvanta.ov-installationhelper.*) and, through pkexec,
+#                          the installation and removal tools of the application bundle BUNDLE.
+#                          The polkit rule lies in a sandbox folder bind-mounted over
+#                          /etc/polkit-1/rules.d, so it exists inside the namespace only.
 # Needs root; exits 77 (skipped) otherwise. Listing gtest cases needs no services.
 set -euo pipefail
+
+arguments=("$@")
+givenRoot=
+approveUser=
+approveBundle=
+while [ $# -gt 0 ]; do
+  case "$1" in
+  --root)
+    [ $# -ge 2 ] && [ -d "$2" ] || { echo "system-bus: --root needs an existing folder" >&2; exit 2; }
+    givenRoot=$(cd "$2" && pwd)
+    shift 2
+    ;;
+  --approve)
+    [ $# -ge 3 ] || { echo "system-bus: --approve needs a user and a bundle" >&2; exit 2; }
+    approveUser=$2
+    approveBundle=$3
+    shift 3
+    ;;
+  --)
+    shift
+    break
+    ;;
+  *) break ;;
+  esac
+done
+[ $# -gt 0 ] || { echo "usage: $0 [--root DIR] [--approve USER BUNDLE] [--] COMMAND [ARGS...]" >&2; exit 2; }
 
 for arg in "$@"; do
   if [ "$arg" = "--gtest_list_tests" ]; then
@@ -29,8 +63,14 @@ if [ -z "${OV_BUS_NAMESPACE:-}" ]; then
     echo "system-bus: no private mount namespace here (unshare --mount); skipped" >&2
     exit 77
   fi
-  export OV_BUS_NAMESPACE=1
-  exec unshare --mount --propagation private -- "$0" "$@"
+  # The namespace left behind, where nothing may be mounted.
+  OV_BUS_NAMESPACE=$(readlink /proc/self/ns/mnt)
+  export OV_BUS_NAMESPACE
+  exec unshare --mount --propagation private -- "$0" "${arguments[@]}"
+fi
+if [ "$(readlink /proc/self/ns/mnt)" = "$OV_BUS_NAMESPACE" ]; then
+  echo "system-bus: still in the mount namespace it was to leave; nothing mounted" >&2
+  exit 1
 fi
 
 testUser=kqhelpertest
@@ -39,8 +79,12 @@ if ! id "$testUser" >/dev/null 2>&1; then
     2>/dev/null || id "$testUser" >/dev/null
 fi
 
-sandbox=$(mktemp -d /tmp/kqbus-XXXXXX)
-chmod 755 "$sandbox"
+if [ -n "$givenRoot" ]; then
+  sandbox=$givenRoot
+else
+  sandbox=$(mktemp -d /tmp/kqbus-XXXXXX)
+  chmod 755 "$sandbox"
+fi
 busPid=
 polkitPid=
 
@@ -55,7 +99,10 @@ stopServices() {
   [ -n "$busPid" ] && wait "$busPid" 2>/dev/null || true
   umount /usr/share/polkit-1/actions 2>/dev/null || true
   umount /run/dbus 2>/dev/null || true
-  rm -rf "$sandbox"
+  if [ -n "$approveUser" ]; then
+    umount /etc/polkit-1/rules.d 2>/dev/null || true
+  fi
+  [ -n "$givenRoot" ] || rm -rf "$sandbox"
 }
 # The services end with this script even when it is killed outright (--pdeathsig).
 trap stopServices EXIT
@@ -99,6 +146,33 @@ cat >"$sandbox/bus.conf" <<EOF
   <includedir>$sandbox/usr/share/dbus-1/system.d</includedir>
 </busconfig>
 EOF
+
+if [ -n "$approveUser" ]; then
+  id "$approveUser" >/dev/null || { echo "system-bus: no user $approveUser" >&2; exit 2; }
+  mkdir -p "$sandbox/etc/polkit-1/rules.d"
+  chmod 755 "$sandbox/etc" "$sandbox/etc/polkit-1" "$sandbox/etc/polkit-1/rules.d"
+  # The user and the bundle's own tools by their exact paths; pkexec shows a tool that
+  # throughPkexec (platform/security) starts through env with the system root by its command line.
+  tools="$approveBundle/Contents/Library"
+  cat >"$sandbox/etc/polkit-1/rules.d/50-kitloom-approve.rules" <<EOF
+polkit.addRule(function (action, subject) {
+    if (subject.user != "$approveUser")
+        return polkit.Result.NOT_HANDLED;
+    if (action.id.indexOf("com.orvanta.ov-installationhelper.") == 0)
+        return polkit.Result.YES;
+    if (action.id != "org.freedesktop.policykit.exec")
+        return polkit.Result.NOT_HANDLED;
+    var tools = ["$tools/Commands/launchctl", "$tools/Commands/security",
+                 "$tools/Executables/OV-InstallationHelperRemover"];
+    var words = (action.lookup("command_line") || "").split(" ");
+    if (words[0] == "/usr/bin/env" && words[1] == "OV_SYSTEM_ROOT=$sandbox")
+        words = words.slice(2);
+    return tools.indexOf(words[0]) >= 0 ? polkit.Result.YES : polkit.Result.NOT_HANDLED;
+});
+EOF
+  chmod 644 "$sandbox/etc/polkit-1/rules.d/50-kitloom-approve.rules"
+  mount --bind "$sandbox/etc/polkit-1/rules.d" /etc/polkit-1/rules.d
+fi
 
 mkdir -p /run/dbus
 mount --bind "$sandbox/usr/share/polkit-1/actions" /usr/share/polkit-1/actions
