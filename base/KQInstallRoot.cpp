@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include <fcntl.h>
 #include <linux/openat2.h>
@@ -189,6 +190,27 @@ bool KQInstallRoot::setMode(const std::string& path, int mode)
         return true;
     escaped = linkLeadsOutside(parent, leaf);
     return false;
+}
+
+bool KQInstallRoot::setDirectoryMode(const std::string& path, int mode)
+{
+    std::string leaf;
+    const int parent = parentOf(path, leaf);
+    if (parent < 0)
+        return false;
+    // Pinned as a directory first, so the mode goes to that directory and nothing else.
+    int fd = ::openat(parent, leaf.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        escaped = linkLeadsOutside(parent, leaf);
+        return false;
+    }
+    long result = ::syscall(fchmodat2Call, fd, "", static_cast<mode_t>(mode), AT_EMPTY_PATH);
+    if (result != 0 && errno == ENOSYS) {
+        const std::string pinned = "/proc/self/fd/" + std::to_string(fd);
+        result = ::chmod(pinned.c_str(), static_cast<mode_t>(mode));
+    }
+    closeFd(fd);
+    return result == 0;
 }
 
 bool KQInstallRoot::replaceWithLink(const std::string& path, const std::string& target)

@@ -30,6 +30,9 @@ public:
                    int* kept = nullptr);
     // Permission bits of the file or directory at the path; a symbolic link there fails.
     bool setMode(const std::string& path, int mode);
+    // Permission bits of the directory at the path; anything else there (a file, even one
+    // hard-linked from elsewhere, a FIFO, a link) fails and keeps its mode.
+    bool setDirectoryMode(const std::string& path, int mode);
     // Removes what is at the path (not a directory) and puts a symbolic link there.
     bool replaceWithLink(const std::string& path, const std::string& target);
     // Removes the file at the path if it still is the one `descriptor` has open; false only when

@@ -168,7 +168,7 @@ bool KQWIDataHelper::handleNodes(const KQPackage* firstNode, uint64_t available,
         if (type == nodeDirectory) {
             if (!target.exists(node.path) && !target.makeDirectory(node.path, node.mode))
                 return failNode(target, "Couldn't create directory.", path);
-            if (!target.setMode(node.path, node.mode) && (target.leftFolder() || !isTolerated(path)))
+            if (!target.setDirectoryMode(node.path, node.mode) && (target.leftFolder() || !isTolerated(path)))
                 return failNode(target, "Couldn't set file attributes", path);
         } else {
             KQData packed(node.payloadSize);

@@ -415,6 +415,37 @@ TEST_F(PackageInstallTest, FileNodesReplaceWhatStandsAtTheirPathWithoutOpeningIt
     EXPECT_TRUE(fs::is_directory(target + "/folder/inside"));
 }
 
+TEST_F(PackageInstallTest, DirectoryNodesChangeTheModeOfADirectoryOnly)
+{
+    const std::string target = root.path() + "/shared";
+    fs::create_directories(target);
+    ::chmod(target.c_str(), 01777);
+    const std::string victim = root.path() + "/victim";
+    std::ofstream(victim) << "keep";
+    ::chmod(victim.c_str(), 0600);
+    // Where the package puts a folder: a hard link to a file elsewhere, a FIFO.
+    ASSERT_EQ(0, ::link(victim.c_str(), (target + "/Linked.component").c_str()));
+    ASSERT_EQ(0, ::mkfifo((target + "/Fifo.component").c_str(), 0600));
+
+    for (const char* folder : {"Linked.component", "Fifo.component"}) {
+        SCOPED_TRACE(folder);
+        KQPackageWriter writer;
+        writer.addDirectory(folder, 0777);
+        EXPECT_FALSE(install(writer, target));
+        expectFailure("Couldn't set file attributes", target + "/" + folder);
+        EXPECT_EQ(0600, modeOf(target + "/" + folder));
+    }
+    EXPECT_EQ(0600, modeOf(victim));
+    EXPECT_EQ("keep", readText(victim));
+
+    // A folder that is there already gets the node's mode.
+    fs::create_directories(target + "/Kept.component");
+    KQPackageWriter kept;
+    kept.addDirectory("Kept.component", 0750);
+    ASSERT_TRUE(install(kept, target)) << KQWIDataHelper::lastErrorStr1 << KQWIDataHelper::lastErrorStr2;
+    EXPECT_EQ(0750, modeOf(target + "/Kept.component"));
+}
+
 TEST_F(PackageInstallTest, AScriptThatReplacesItsOwnFileKeepsTheReplacement)
 {
     const std::string target = root.path() + "/t";
