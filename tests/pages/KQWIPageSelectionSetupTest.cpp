@@ -9,11 +9,17 @@
 #include "ui/CKQWIRadioKickButton.h"
 #include "ui/CKQWatermarkTextEdit.h"
 #include "ui/KQWIUIConstants.h"
+#include "ui/KQWIUIHelpers.h"
 #include "catalogue/UserData.h"
+#include "platform/vstgui/CBitmap.h"
+#include "platform/vstgui/COffscreenContext.h"
 #include "platform/vstgui/CTextLabel.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
+using VSTGUI::CColor;
 using VSTGUI::CRect;
 
 namespace {
@@ -262,4 +268,51 @@ TEST_F(KQWIPageSelectionSetupTest, EverySetupStartsInAllProductsWithOneSetOfCont
     EXPECT_EQ(page->hoverLabels.size(), viewsOf<CKQHoverTextLabel>(page).size());
     for (const Format& f : data->formats)
         EXPECT_TRUE(f.checkbox->isDescendantOf(page));
+}
+
+// The page's own images fit the places the table gives them, and both frames of a button show
+// on what lies beneath: the search field in either colour scheme, the side panel.
+TEST_F(KQWIPageSelectionSetupTest, ImagesFitTheirPlacesAndShowOnTheirBackground)
+{
+    struct Case
+    {
+        const char* name;
+        double scaleFactor;
+        int frames;
+        VSTGUI::CPoint largest;
+        std::vector<VSTGUI::CColor> backgrounds;
+    };
+    const Case cases[] = {
+        {"ButtonMagnifier.png", 2.0, 2, {25, 25}, {uiColorTable[3], uiColorTable[4]}},
+        {"ButtonClearSearch.png", 2.0, 2, {19, 25}, {uiColorTable[3], uiColorTable[4]}},
+        {"IconSuccess.png", 8.0, 1, {128, 60}, {uiColorTable[2]}},
+        {"IconFailure.png", 8.0, 1, {128, 60}, {uiColorTable[2]}},
+        {"ProductLinkLarge.png", 4.0, 1, {210, 104}, {CColor(25, 27, 31)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VSTGUI::CBitmap* bitmap = loadBitmap(c.name, c.scaleFactor);
+        ASSERT_NE(nullptr, bitmap);
+        const double height = bitmap->getHeight() / c.frames;
+        EXPECT_GE(c.largest.x, bitmap->getWidth());
+        EXPECT_GE(c.largest.y, height);
+        for (int frame = 0; frame < c.frames; ++frame) {
+            for (const CColor& background : c.backgrounds) {
+                VSTGUI::COffscreenContext image(VSTGUI::CPoint(bitmap->getWidth(), height));
+                image.clear(background);
+                bitmap->draw(&image, CRect(0, 0, bitmap->getWidth(), height), VSTGUI::CPoint(0, frame * height));
+                int shown = 0;
+                for (int y = 0; y < image.getHeight(); ++y) {
+                    for (int x = 0; x < image.getWidth(); ++x) {
+                        const CColor pixel = image.getPixel(x, y);
+                        shown += std::abs(pixel.red - background.red) + std::abs(pixel.green - background.green)
+                                     + std::abs(pixel.blue - background.blue)
+                                 > 60;
+                    }
+                }
+                EXPECT_GE(shown, image.getWidth()) << "frame " << frame << " on " << int(background.red);
+            }
+        }
+        bitmap->forget();
+    }
 }
