@@ -49,6 +49,10 @@ seedsFor() {
 }
 
 mkdir -p "$build/artifacts"
+# The targets' sandbox folders lie here, so that one a crashed target left goes with the next run.
+rm -rf "$build/tmp"
+mkdir -p "$build/tmp"
+export TMPDIR="$build/tmp"
 pids=()
 for target in "${targets[@]}"; do
   corpus="$build/corpus/$target"

@@ -15,12 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t length)
     if (length > 0)
         std::memcpy(input.getPtr(), bytes, length);
 
-    // The decoder allocates the declared size before it reads a symbol; keep that bounded.
-    const bool hugeOutput = length >= 8 && (bytes[4] != 0 || bytes[5] >= 0x10);
-    if (!hugeOutput) {
-        KQData output;
-        codec.unpack(&input, &output);
-    }
+    // Any declared size: the decoder refuses one its stream cannot produce before it allocates.
+    KQData output;
+    codec.unpack(&input, &output);
 
     KQData stream;
     if (!codec.pack(&input, &stream, nullptr, nullptr, length % 3))
