@@ -2,6 +2,7 @@
 
 #include "app/KQMessageLoop.h"
 #include "pages/KQWIPageDownload.h"
+#include "pages/KQWIPageInstallation.h"
 #include "pages/KQWIPageSelection.h"
 #include "ui/KQWIPageEula.h"
 #include "ui/KQWIPageGetMetadata.h"
@@ -54,12 +55,6 @@ static const KQWIPageId handOverOrder[] = {pageIdEula, pageIdWelcome, pageIdLogi
                                            pageIdDownload, pageIdInstallation, pageIdInstallationComplete,
                                            pageIdInstallationFailed, pageIdVSTPath, pageIdUpdate,
                                            pageIdPreferences, pageIdQueryUpdatedPackages};
-
-// Results of the installation page (pages/).
-static constexpr int installationSucceeded = 0;
-static constexpr int installationFailed = 1;
-static constexpr int exportSucceeded = 2;
-static constexpr int exportFailed = 3;
 
 // One switch label per (page, result) pair; both lie in 0 to 99.
 static constexpr int transition(int page, int result)
@@ -268,10 +263,14 @@ void WebInstallerUI::NotifyPageResult(int& page, int& result)
     case transition(pageIdDownload, KQWIPageDownload::resultGoBack): showPage(pageIdSelection); break;
     case transition(pageIdVSTPath, KQWIPageVSTPath::resultInstall): showPage(pageIdInstallation); break;
     case transition(pageIdVSTPath, KQWIPageVSTPath::resultGoBack): showPage(pageIdSelection); break;
-    case transition(pageIdInstallation, installationSucceeded):
-    case transition(pageIdInstallation, exportSucceeded): showPage(pageIdInstallationComplete); break;
-    case transition(pageIdInstallation, installationFailed):
-    case transition(pageIdInstallation, exportFailed): showPage(pageIdInstallationFailed); break;
+    case transition(pageIdInstallation, KQWIPageInstallation::resultInstalled):
+    case transition(pageIdInstallation, KQWIPageInstallation::resultExported):
+        showPage(pageIdInstallationComplete);
+        break;
+    case transition(pageIdInstallation, KQWIPageInstallation::resultInstallationFailed):
+    case transition(pageIdInstallation, KQWIPageInstallation::resultExportFailed):
+        showPage(pageIdInstallationFailed);
+        break;
     case transition(pageIdInstallationComplete, KQWIPageInstallationComplete::resultBuildAnother):
         showPage(pageIdSelection);
         break;

@@ -46,6 +46,17 @@ public:
     void clearScanCancel();
     bool scanCancelRequested() const;
 
+    // Results of parse (complete, unusable, server error, update required or offered) and of
+    // getMetadata (all of them).
+    static constexpr int metadataComplete = 0;
+    static constexpr int metadataNetworkFailure = 1;
+    static constexpr int metadataUnusable = 4;
+    static constexpr int metadataServerError = 5;
+    static constexpr int metadataUpdateRequired = 6;
+    static constexpr int metadataUpdateOffered = 7;
+    static constexpr int metadataUndecodable = 8;
+    static constexpr int metadataNoCredentials = 9;
+
     // Catalogue reply (WebInstallerDataParse.cpp). decodeHTMLSpecialChars replaces `replyText`
     // by its decoded form; false, text unchanged, when no storage could be had. parse reads the
     // decoded reply into the five lists: 0 complete, 4 incomplete or unreadable, 5 server error

@@ -56,7 +56,7 @@ int WebInstallerData::getMetadata()
 
     const UserData& user = UserData::instance();
     if (user.username.empty() || user.pass.empty())
-        return 9;
+        return metadataNoCredentials;
 
     // The credentials travel in the body only; nothing here logs the body or the request.
     std::string body;
@@ -72,18 +72,18 @@ int WebInstallerData::getMetadata()
     KQData reply;
     if (!download.getFile(&reply, nullptr, nullptr, 32768, 30, KQDownload::POST, body)) {
         setProgress(1.0f);
-        return 1;
+        return metadataNetworkFailure;
     }
     replyText.assign(reinterpret_cast<const char*>(reply.getPtr()), static_cast<size_t>(reply.getSize()));
     setProgress(0.3f);
 
     if (!decodeHTMLSpecialChars())
-        return 8;
+        return metadataUndecodable;
     const int result = parse();
-    if (result != 0 && result != 7)
+    if (result != metadataComplete && result != metadataUpdateOffered)
         return result;
     if (downloadLocations.empty())
-        return 4;
+        return metadataUnusable;
 
     metadataQueryRunning = false;
     installationType = savedInstallationType;
@@ -100,7 +100,7 @@ int WebInstallerData::getMetadata()
         downloadLocations.clear();
         products.clear();
         vendors.clear();
-        return 1;
+        return metadataNetworkFailure;
     }
     atLeastTwoLocations = count > 1;
     atLeastThreeLocations = count > 2;

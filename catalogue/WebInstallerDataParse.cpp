@@ -273,19 +273,19 @@ bool WebInstallerData::decodeHTMLSpecialChars()
 int WebInstallerData::parse()
 {
     if (replyText.empty())
-        return 4;
+        return metadataUnusable;
     std::string document = replyText.substr(0, replyText.find('\0'));
     KQXMLSection reply(document, "\t\n\r", xmlHeader);
     KQXMLNode meta;
     if (!reply.getSection("meta", &meta))
-        return 4;
+        return metadataUnusable;
     std::string metaText(meta.getString());
     reply.setText(metaText, "\n", xmlHeader);
 
     ReplyReader reader;
     KQXMLNode state;
     reader.read(reply, "state", state, true);
-    int versionResult = 0;
+    int versionResult = metadataComplete;
     KQXMLNode dataNode;
     if (reader.read(reply, "data", dataNode, true)) {
         KQXMLSection data(dataNode, "\n", xmlHeader);
@@ -294,7 +294,7 @@ int WebInstallerData::parse()
         if (std::string(state.getString()) != "noERR") {
             setProgress(1.0f);
             splitMessage(error, messageLine1, messageLine2);
-            return 5;
+            return metadataServerError;
         }
 
         KQXMLNode versionNode;
@@ -304,13 +304,13 @@ int WebInstallerData::parse()
             latestVersion = version.getSection("number", &value) ? value.getString() : "";
             latestBuild = version.getSection("build", &value) ? value.getString() : "";
             latestOptional = version.getSection("optional", &value) ? value.getInt() : 0;
-            versionResult = latestOptional == 1 ? 7 : 6;
+            versionResult = latestOptional == 1 ? metadataUpdateOffered : metadataUpdateRequired;
         }
 
         readList(reader, data, "urllist", "url", true,
                  [&](KQXMLNode& element) { readLocation(reader, element, downloadLocations); });
-        if (versionResult == 6)
-            return 6;
+        if (versionResult == metadataUpdateRequired)
+            return metadataUpdateRequired;
 
         readList(reader, data, "productlist", "product", true,
                  [&](KQXMLNode& element) { readProduct(reader, element, products); });
@@ -324,7 +324,7 @@ int WebInstallerData::parse()
     KQXMLNode signature;
     reader.read(reply, "signature", signature, true);
 
-    if (versionResult != 0)
+    if (versionResult != metadataComplete)
         return versionResult;
-    return reader.complete ? 0 : 4;
+    return reader.complete ? metadataComplete : metadataUnusable;
 }

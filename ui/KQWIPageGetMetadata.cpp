@@ -114,18 +114,18 @@ void* KQWIPageGetMetadata::handleGetMetadataFunc(void* argument)
     WebInstallerData* data = page->data;
     const int code = data->getMetadata();
     switch (code) {
-    case 0:
+    case WebInstallerData::metadataComplete:
         data->offline = false;
         page->reportResult(resultCatalogueReady);
         return nullptr;
-    case 7:
+    case WebInstallerData::metadataUpdateOffered:
         data->offline = false;
         page->reportResult(resultUpdateOffered);
         return nullptr;
-    case 6:
+    case WebInstallerData::metadataUpdateRequired:
         page->reportResult(resultUpdateRequired);
         return nullptr;
-    case 1:
+    case WebInstallerData::metadataNetworkFailure:
         page->line1Text = "Information: Could not connect to server.";
         page->line2Text = "Only import and installation of packages possible.";
         page->nextResult.exchange(resultCatalogueReady);
@@ -134,19 +134,19 @@ void* KQWIPageGetMetadata::handleGetMetadataFunc(void* argument)
         UserData::instance().installationType = 2;
         page->messageRequested.exchange(1);
         return nullptr;
-    case 4:
+    case WebInstallerData::metadataUnusable:
         page->line1Text = "Error: Could not parse data.";
         page->line2Text = "";
         break;
-    case 5:
+    case WebInstallerData::metadataServerError:
         page->line1Text = data->messageLine1;
         page->line2Text = data->messageLine2;
         break;
-    case 8:
+    case WebInstallerData::metadataUndecodable:
         page->line1Text = "Error: 'decodeHTMLSpecialChars' failed!.";
         page->line2Text = "";
         break;
-    case 9:
+    case WebInstallerData::metadataNoCredentials:
         page->line1Text = "Error: Please enter your e-mail address and password or create a new account.";
         page->line2Text = "";
         break;
