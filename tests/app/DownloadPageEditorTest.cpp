@@ -4,6 +4,7 @@
 #include "catalogue/UserData.h"
 #include "catalogue/WebInstallerData.h"
 #include "base/KQWIDataHelper.h"
+#include "tests/support/EnvironmentGuard.h"
 #include "tests/support/TempRoot.h"
 #include "platform/vstgui/CTextLabel.h"
 
@@ -30,9 +31,10 @@ protected:
 class DownloadPageEditorTest : public ::testing::Test
 {
 protected:
+    NoSystemBus bus;
+
     void SetUp() override
     {
-        setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent", 1);
         UserData::instance().agreement = false;
         KQWIDataHelper::mkdirRecursive(KQWIDataHelper::getDataCachePath(), 0755);
         ASSERT_TRUE(editor.open(nullptr));

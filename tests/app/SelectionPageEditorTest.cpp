@@ -1,5 +1,6 @@
 #include "app/WebInstallerUI.h"
 
+#include "tests/support/EnvironmentGuard.h"
 #include "tests/support/PageTestSupport.h"
 
 #include "pages/CKQWILinkCheckboxOnOffButton.h"
@@ -38,9 +39,10 @@ protected:
 class SelectionPageEditorTest : public ::testing::Test
 {
 protected:
+    NoSystemBus bus;
+
     void SetUp() override
     {
-        setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent", 1);
         UserData& user = UserData::instance();
         user.agreement = false;
         user.installationType = 0;

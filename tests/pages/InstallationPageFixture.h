@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tests/pages/RecordingInstallationPage.h"
+#include "tests/support/EnvironmentGuard.h"
 #include "tests/support/PageResults.h"
 #include "tests/support/TempRoot.h"
 #include "tests/support/UITestFrame.h"
@@ -85,9 +86,11 @@ class InstallationPageFixture : public ::testing::Test
 {
 protected:
     TempRoot root;
+    // The helper client that the catalogue object starts must never reach a real bus.
+    NoSystemBus bus;
     KQWIResources resources;
     PageResults results;
-    std::unique_ptr<WebInstallerData> data = makeData();
+    std::unique_ptr<WebInstallerData> data = std::make_unique<WebInstallerData>(nullptr, nullptr);
     UITestFrame frame{VSTGUI::CRect(0, 0, 1100, 700)};
     RecordingInstallationPage* page = nullptr;
 
@@ -121,13 +124,5 @@ protected:
         page->setVisible(true, nullptr);
         EXPECT_TRUE(page->workers.waitFor(60000));
         return results.all();
-    }
-
-private:
-    // The helper client that the catalogue object starts must never reach a real bus.
-    static std::unique_ptr<WebInstallerData> makeData()
-    {
-        setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent", 1);
-        return std::make_unique<WebInstallerData>(nullptr, nullptr);
     }
 };

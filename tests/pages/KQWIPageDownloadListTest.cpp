@@ -2,6 +2,7 @@
 
 #include "tests/pages/DownloadTestCatalogue.h"
 #include "catalogue/WebInstallerData.h"
+#include "tests/support/EnvironmentGuard.h"
 #include "tests/support/TempRoot.h"
 
 #include <gtest/gtest.h>
@@ -35,12 +36,12 @@ class KQWIPageDownloadListTest : public ::testing::Test
 {
 protected:
     TempRoot root;
+    NoSystemBus bus;
     std::unique_ptr<WebInstallerData> data;
     std::unique_ptr<DownloadTestCatalogue> catalogue;
 
     void SetUp() override
     {
-        setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent", 1);
         data = std::make_unique<WebInstallerData>(nullptr, nullptr);
         catalogue = std::make_unique<DownloadTestCatalogue>(*data);
         catalogue->addLocation("Release", "release.example", "/downloads/release/");

@@ -1,5 +1,6 @@
 #include "pages/KQWIPageDownload.h"
 
+#include "tests/support/EnvironmentGuard.h"
 #include "tests/support/PageResults.h"
 #include "tests/support/PageTestSupport.h"
 #include "tests/support/UITestFrame.h"
@@ -55,6 +56,7 @@ class KQWIPageDownloadTest : public ::testing::Test
 {
 protected:
     TempRoot root;
+    NoSystemBus bus;
     KQWIResources resources;
     std::unique_ptr<WebInstallerData> data;
     UITestFrame frame{CRect(0, 0, 1100, 700)};
@@ -63,7 +65,6 @@ protected:
 
     void SetUp() override
     {
-        setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent", 1);
         data = std::make_unique<WebInstallerData>(nullptr, nullptr);
         page = new KQWIPageDownload(nullptr, CRect(0, 0, 1100, 700), 6, &resources, nullptr);
         page->setResultCallback(&PageResults::callback, &results);

@@ -1,6 +1,7 @@
 #include "pages/KQWIPageDownload.h"
 
 #include "tests/pages/DownloadTestCatalogue.h"
+#include "tests/support/EnvironmentGuard.h"
 #include "tests/support/PageResults.h"
 #include "tests/support/PageTestSupport.h"
 #include "tests/support/UITestFrame.h"
@@ -73,6 +74,7 @@ protected:
     TempRoot root;
     WebServiceInfo service;
     std::string folder;
+    NoSystemBus bus;
     KQWIResources resources;
     std::unique_ptr<WebInstallerData> data;
     std::unique_ptr<DownloadTestCatalogue> catalogue;
@@ -85,7 +87,6 @@ protected:
         std::string error;
         ASSERT_TRUE(readWebServiceInfo(service, error)) << error;
         setenv("OV_TRUST_ANCHOR", service.caFile.c_str(), 1);
-        setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent", 1);
         const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
         folder = "pages-" + std::string(test->name()) + "-" + std::to_string(getpid());
         fs::create_directories(service.filesDir + "/" + folder);

@@ -4,6 +4,7 @@
 #include "pages/KQWIPageInstallation.h"
 #include "ui/KQWIPageIds.h"
 #include "catalogue/WebInstallerData.h"
+#include "tests/support/EnvironmentGuard.h"
 #include "tests/support/TempRoot.h"
 #include "platform/vstgui/CNewFileSelector.h"
 #include "platform/vstgui/CTextLabel.h"
@@ -33,7 +34,7 @@ public:
 TEST(KQWIPageInstallationEditorTest, ExportRunsFromTheEditorsTargetsToTheCompletePage)
 {
     TempRoot root;
-    setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent", 1);
+    NoSystemBus bus;
     InstallationEditor editor;
     ASSERT_TRUE(editor.open(nullptr));
     KQWIPageInstallation* page = editor.installationPage();

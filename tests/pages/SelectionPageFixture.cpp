@@ -27,8 +27,6 @@ bool writeTestPicture(const std::string& path, int width, int height)
 
 SelectionPageTest::SelectionPageTest() : frame(CRect(0, 0, 1100, 700))
 {
-    // The helper client of the catalogue object finds no bus.
-    setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent", 1);
     data = std::make_unique<WebInstallerData>(nullptr, nullptr);
     // The tree points into the list: products added later must not move the others.
     data->products.reserve(64);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/support/EnvironmentGuard.h"
 #include "tests/support/PageResults.h"
 #include "tests/support/UITestFrame.h"
 
@@ -95,6 +96,8 @@ protected:
     void typeSearch(const std::string& text);
 
     TempRoot root;
+    // The helper client of the catalogue object finds no bus.
+    NoSystemBus bus;
     KQWIResources resources;
     std::unique_ptr<WebInstallerData> data;
     UITestFrame frame;
