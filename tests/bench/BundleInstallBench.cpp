@@ -17,6 +17,7 @@
 #include "catalogue/WebInstallerData.h"
 #include "helper/InstallationHelperProtocol.h"
 #include "base/KQData.h"
+#include "base/KQWIDataHelper.h"
 #include "tools/package/KQPackageWriter.h"
 #include "platform/foundation/MainThreadQueue.h"
 #include "platform/foundation/SystemRoot.h"
@@ -102,6 +103,12 @@ bool run(const std::vector<std::string>& arguments)
            && waitpid(child, &status, 0) == child && status == 0;
 }
 
+[[noreturn]] void fail(const std::string& what)
+{
+    std::fprintf(stderr, "bundle_install_bench: %s\n", what.c_str());
+    std::exit(1);
+}
+
 Setup& setup()
 {
     static Setup* made = [] {
@@ -112,7 +119,7 @@ Setup& setup()
         makeTree(source);
         s->tarFile = s->folder + "/tree.tar";
         if (!run({"tar", "-cf", s->tarFile, "-C", source, "."}))
-            std::abort();
+            fail("tar could not pack " + source);
 
         KQData header;
         KQWIInstallerBundle::buildHeader(header, 0, members, "<reply/>");
@@ -123,7 +130,7 @@ Setup& setup()
             std::string error;
             const std::string name = "Presets" + std::to_string(m) + ".bundle";
             if (!writer.addTree(source + "/" + name, error, name))
-                std::abort();
+                fail("cannot pack " + name + ": " + error);
             const std::vector<uint8_t> image = writer.build(error);
             bundle.insert(bundle.end(), image.begin(), image.end());
         }
@@ -139,12 +146,12 @@ Setup& setup()
         setenv("HOME", home.c_str(), 1);
         setenv("USER", "root", 1);
         if (!LaunchDaemonJob::install(OV_BENCH_HELPER, kInstallationHelperServiceName, readText(OV_BENCH_LAUNCHD_PLIST)))
-            std::abort();
+            fail("cannot install the helper " OV_BENCH_HELPER);
         s->resources = std::make_unique<KQWIResources>();
         s->data = std::make_unique<WebInstallerData>(nullptr, nullptr);
         std::string named;
         if (!s->data->importInstallerFiles({s->bundle}, named))
-            std::abort();
+            fail("cannot import " + s->bundle + ": " + KQWIDataHelper::lastErrorStr1 + " " + KQWIDataHelper::lastErrorStr2);
         s->data->installationType = 2;
         s->page = new KQWIPageInstallation(nullptr, VSTGUI::CRect(0, 0, 1100, 700), 8, s->resources.get(), nullptr);
         s->page->data = s->data.get();
@@ -152,10 +159,8 @@ Setup& setup()
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(90);
         while (!s->data->helperConnection->helperReady.load() && std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        if (!s->data->helperConnection->helperReady.load()) {
-            std::fprintf(stderr, "bundle_install_bench: the helper did not become ready\n");
-            std::exit(1);
-        }
+        if (!s->data->helperConnection->helperReady.load())
+            fail("the helper did not become ready");
         return s;
     }();
     return *made;
