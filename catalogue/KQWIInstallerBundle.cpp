@@ -120,26 +120,39 @@ bool KQWIInstallerBundle::buildHeader(KQData& buffer, int32_t platform, uint32_t
     return true;
 }
 
-bool KQWIInstallerBundle::readMember(const std::string& path, uint64_t offset, uint64_t fileSize, uint64_t& size)
+// The member at `offset` into `image` and its size into `size`; false with the last-error texts
+// when the checks of readMember fail.
+static bool readMemberImage(int fd, uint64_t offset, uint64_t fileSize, uint64_t& size, KQData& image)
 {
-    size = 0;
-    if (offset > fileSize || fileSize - offset < memberHeaderSize)
-        return truncatedMember();
     KQData header;
-    if (!header.readPartial(path.c_str(), memberHeaderSize, static_cast<int64_t>(offset)))
+    if (!readAt(fd, offset, KQWIInstallerBundle::memberHeaderSize, header))
         return truncatedMember();
     // A negative 32-bit size widens to more than any file holds.
     size = KQPackageReader::totalSize(header.getPtr(), header.getSize());
     if (size > fileSize - offset)
         return truncatedMember();
-    if (size > largestMember)
+    if (size > KQWIInstallerBundle::largestMember)
         return fail("Package too large.", "Packages inside an installer bundle must be smaller than 2 GB.");
     if (size < smallestPackage)
         return notAPackage();
-    KQData image;
-    if (!image.readPartial(path.c_str(), size, static_cast<int64_t>(offset)))
+    if (!readAt(fd, offset, size, image))
         return truncatedMember();
-    return verifyImported(image);
+    return true;
+}
+
+bool KQWIInstallerBundle::readMember(const std::string& path, uint64_t offset, uint64_t fileSize, uint64_t& size)
+{
+    size = 0;
+    if (offset > fileSize || fileSize - offset < memberHeaderSize)
+        return truncatedMember();
+    uint64_t currentSize = 0;
+    const int fd = openRegularFile(path, currentSize);
+    if (fd < 0)
+        return truncatedMember();
+    KQData image;
+    const bool read = readMemberImage(fd, offset, fileSize, size, image);
+    close(fd);
+    return read && verifyImported(image);
 }
 
 // The whole package file once its header gives the file's own size; false with the last-error

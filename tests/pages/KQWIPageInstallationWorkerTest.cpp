@@ -283,3 +283,27 @@ TEST_F(WorkerTest, WhatTookAnImportedFilesPlaceSinceTheImportIsNeitherReadWholeN
         EXPECT_EQ((std::vector<std::string>{c.title, c.detail}), page->failureTexts);
     }
 }
+
+TEST_F(WorkerTest, APipeInTheBundlesPlaceBetweenTwoMembersIsNotWaitedFor)
+{
+    const std::vector<uint8_t> good = pluginPackage("Good.vst3");
+    const std::string bundle = file("swapped.ovbundle", bundleOf({good, good}, ""));
+    // The helper installs the first member; then a pipe takes the bundle's place.
+    page->answer = [&bundle](const Installation&) { return fs::remove(bundle) && mkfifo(bundle.c_str(), 0600) == 0; };
+    std::string chosen;
+    ASSERT_TRUE(data->importInstallerFiles({bundle}, chosen));
+    data->installationType = 2;
+    page->setVisible(true, nullptr);
+    const bool ended = page->workers.waitFor(60000);
+    // A worker that waits on the pipe is let go, so that the test fails rather than hangs.
+    while (page->workers.running() > 0) {
+        const int writer = open(bundle.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            close(writer);
+        page->workers.waitFor(10);
+    }
+    ASSERT_TRUE(ended) << "the worker waited on a pipe";
+    EXPECT_EQ((std::vector<std::pair<int, int>>{{8, KQWIPageInstallation::resultInstallationFailed}}), results.all());
+    EXPECT_EQ(1u, page->installations.size());
+    EXPECT_EQ((std::vector<std::string>{"File corrupted.", "Filesize mismatch."}), page->failureTexts);
+}
