@@ -165,6 +165,8 @@ static bool readWholePackage(int fd, uint64_t fileSize, KQData& image)
         return notAPackage();
     if (KQPackageReader::totalSize(header.getPtr(), header.getSize()) != fileSize)
         return truncatedMember();
+    if (!kq_fitsinmemory(fileSize))
+        return fail("Package too large.", "The package does not fit in the memory of this computer.");
     if (!readAt(fd, 0, fileSize, image))
         return truncatedMember();
     return true;

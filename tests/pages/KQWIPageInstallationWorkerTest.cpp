@@ -262,12 +262,17 @@ TEST_F(WorkerTest, WhatTookAnImportedFilesPlaceSinceTheImportIsNeitherReadWholeN
         const char* detail;
     };
     const std::vector<uint8_t> good = pluginPackage("Good.vst3");
+    // Its header says what it will be grown to.
+    std::vector<uint8_t> huge = good;
+    kq_uint64tobuf(reinterpret_cast<char*>(huge.data() + 32), uint64_t(2) << 40);
     const Case cases[] = {
         {"pipe for the package file", "p.ovpackage", good, pipe, "Invalid Package",
          "This is not a valid ovpackage file."},
         {"folder for the package file", "f.ovpackage", good, folder, "Invalid Package",
          "This is not a valid ovpackage file."},
         {"package file grown to 2 TiB", "g.ovpackage", good, grown, "File corrupted.", "Filesize mismatch."},
+        {"package file of 2 TiB, as its header says", "h.ovpackage", huge, grown, "Package too large.",
+         "The package does not fit in the memory of this computer."},
         {"pipe for the bundle", "p.ovbundle", bundleOf({good}, ""), pipe, "File corrupted.", "Filesize mismatch."},
         {"folder for the bundle", "f.ovbundle", bundleOf({good}, ""), folder, "File corrupted.",
          "Filesize mismatch."},
