@@ -273,6 +273,15 @@ uint64_t kq_filesize(const char* path)
     return size;
 }
 
+bool kq_fitsinmemory(uint64_t size)
+{
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGE_SIZE);
+    if (pages <= 0 || pageSize <= 0)
+        return true;
+    return size / static_cast<uint64_t>(pageSize) < static_cast<uint64_t>(pages);
+}
+
 bool kq_copyfile(const char* destination, const char* source, void (*progress)(double))
 {
     const uint64_t size = kq_filesize(source);

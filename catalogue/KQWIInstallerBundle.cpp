@@ -6,6 +6,8 @@
 #include "base/KQUtils.h"
 #include "base/KQWIDataHelper.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include <fcntl.h>
@@ -29,32 +31,62 @@ static bool notAPackage()
     return fail("Invalid Package", "This is not a valid ovpackage file.");
 }
 
-int KQWIInstallerBundle::readHeader(const std::string& path, Header& header)
+// A descriptor of the regular file at `path` and its size; -1 for anything else. Opened without
+// waiting, so that a pipe or a device in the file's place is refused rather than read from.
+static int openRegularFile(const std::string& path, uint64_t& fileSize)
 {
-    // Opened without waiting, so that a pipe or a device in the bundle's place is refused
-    // rather than read from.
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        return headerUnreadable;
+        return -1;
     struct stat info{};
-    int result = headerUnreadable;
-    char bytes[headerSize];
-    const bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    if (regular && static_cast<uint64_t>(info.st_size) < headerSize) {
-        result = headerTooShort;
-    } else if (regular && pread(fd, bytes, sizeof bytes, 0) == static_cast<ssize_t>(sizeof bytes)) {
-        int word = 0;
-        const char* at = kq_buftoint32(bytes, &header.magic);
-        at = kq_buftoint32(at, &header.platform);
-        at = kq_buftoint32(at, &word);
-        header.packageCount = static_cast<uint32_t>(word);
-        kq_buftoint32(at, &word);
-        header.textLength = static_cast<uint32_t>(word);
-        header.fileSize = static_cast<uint64_t>(info.st_size);
-        result = headerRead;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        return -1;
     }
+    fileSize = static_cast<uint64_t>(info.st_size);
+    return fd;
+}
+
+// `count` bytes of the file from `offset` into `bytes`; false when the file ends before them.
+static bool readAt(int fd, uint64_t offset, uint64_t count, KQData& bytes)
+{
+    if (!bytes.alloc(count, false))
+        return false;
+    for (uint64_t done = 0; done < count;) {
+        const ssize_t got = pread(fd, bytes.getPtr() + done, count - done, static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        done += static_cast<uint64_t>(got);
+    }
+    return true;
+}
+
+int KQWIInstallerBundle::readHeader(const std::string& path, Header& header)
+{
+    uint64_t fileSize = 0;
+    const int fd = openRegularFile(path, fileSize);
+    if (fd < 0)
+        return headerUnreadable;
+    if (fileSize < headerSize) {
+        close(fd);
+        return headerTooShort;
+    }
+    KQData bytes;
+    const bool read = readAt(fd, 0, headerSize, bytes);
     close(fd);
-    return result;
+    if (!read)
+        return headerUnreadable;
+    int word = 0;
+    const char* at = kq_buftoint32(reinterpret_cast<const char*>(bytes.getPtr()), &header.magic);
+    at = kq_buftoint32(at, &header.platform);
+    at = kq_buftoint32(at, &word);
+    header.packageCount = static_cast<uint32_t>(word);
+    kq_buftoint32(at, &word);
+    header.textLength = static_cast<uint32_t>(word);
+    header.fileSize = fileSize;
+    return headerRead;
 }
 
 bool KQWIInstallerBundle::readText(const std::string& path, const Header& header, std::string& text)
@@ -88,26 +120,68 @@ bool KQWIInstallerBundle::buildHeader(KQData& buffer, int32_t platform, uint32_t
     return true;
 }
 
-bool KQWIInstallerBundle::readMember(const std::string& path, uint64_t offset, uint64_t fileSize, uint64_t& size)
+// The member at `offset` into `image` and its size into `size`; false with the last-error texts
+// when the checks of readMember fail.
+static bool readMemberImage(int fd, uint64_t offset, uint64_t fileSize, uint64_t& size, KQData& image)
 {
-    size = 0;
-    if (offset > fileSize || fileSize - offset < memberHeaderSize)
-        return truncatedMember();
     KQData header;
-    if (!header.readPartial(path.c_str(), memberHeaderSize, static_cast<int64_t>(offset)))
+    if (!readAt(fd, offset, KQWIInstallerBundle::memberHeaderSize, header))
         return truncatedMember();
     // A negative 32-bit size widens to more than any file holds.
     size = KQPackageReader::totalSize(header.getPtr(), header.getSize());
     if (size > fileSize - offset)
         return truncatedMember();
-    if (size > largestMember)
+    if (size > KQWIInstallerBundle::largestMember)
         return fail("Package too large.", "Packages inside an installer bundle must be smaller than 2 GB.");
     if (size < smallestPackage)
         return notAPackage();
-    KQData image;
-    if (!image.readPartial(path.c_str(), size, static_cast<int64_t>(offset)))
+    if (!readAt(fd, offset, size, image))
         return truncatedMember();
-    return verifyImported(image);
+    return true;
+}
+
+bool KQWIInstallerBundle::readMember(const std::string& path, uint64_t offset, uint64_t fileSize, uint64_t& size)
+{
+    size = 0;
+    if (offset > fileSize || fileSize - offset < memberHeaderSize)
+        return truncatedMember();
+    uint64_t currentSize = 0;
+    const int fd = openRegularFile(path, currentSize);
+    if (fd < 0)
+        return truncatedMember();
+    KQData image;
+    const bool read = readMemberImage(fd, offset, fileSize, size, image);
+    close(fd);
+    return read && verifyImported(image);
+}
+
+// The whole package file once its header gives the file's own size; false with the last-error
+// texts otherwise, before anything but the header is read.
+static bool readWholePackage(int fd, uint64_t fileSize, KQData& image)
+{
+    KQData header;
+    if (fileSize == 0 || !readAt(fd, 0, std::min(fileSize, KQWIInstallerBundle::memberHeaderSize), header)
+        || KQPackageReader::readWord(header.getPtr(), header.getSize(), 0) != packageMagic)
+        return notAPackage();
+    if (KQPackageReader::totalSize(header.getPtr(), header.getSize()) != fileSize)
+        return truncatedMember();
+    if (!kq_fitsinmemory(fileSize))
+        return fail("Package too large.", "The package does not fit in the memory of this computer.");
+    if (!readAt(fd, 0, fileSize, image))
+        return truncatedMember();
+    return true;
+}
+
+bool KQWIInstallerBundle::readPackageFile(const std::string& path)
+{
+    uint64_t fileSize = 0;
+    const int fd = openRegularFile(path, fileSize);
+    if (fd < 0)
+        return notAPackage();
+    KQData image;
+    const bool read = readWholePackage(fd, fileSize, image);
+    close(fd);
+    return read && verifyImported(image);
 }
 
 bool KQWIInstallerBundle::verifyImported(const KQData& image)

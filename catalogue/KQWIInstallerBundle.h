@@ -50,6 +50,11 @@ public:
     // the member does, when the size does not fit the helper's size argument (neither is
     // allocated), or when the member fails verifyPackage.
     static bool readMember(const std::string& path, uint64_t offset, uint64_t fileSize, uint64_t& size);
+    // The imported package file at `path`, read whole and verified. False, with the last-error
+    // texts of KQWIDataHelper set, when the path holds no regular file (nothing is read or waited
+    // on then), when the file's size is not the one its header gives or is larger than the
+    // machine's memory (only the header is read), or when it fails verifyPackage.
+    static bool readPackageFile(const std::string& path);
     // verifyPackage of an imported image; an image too small for any check gets the texts of a
     // foreign file rather than none.
     static bool verifyImported(const KQData& image);

@@ -15,8 +15,6 @@
 #include <cstring>
 #include <thread>
 
-#include <unistd.h>
-
 // The argument block of downloadProcFunc, one per item.
 struct DownloadProgressArgs
 {
@@ -74,17 +72,6 @@ private:
     uint64_t size;
 };
 
-// A package has to fit in memory whole; a listed size beyond the machine's memory is refused
-// before anything is allocated.
-bool fitsInMemory(uint64_t size)
-{
-    const long pages = sysconf(_SC_PHYS_PAGES);
-    const long pageSize = sysconf(_SC_PAGE_SIZE);
-    if (pages <= 0 || pageSize <= 0)
-        return true;
-    return size / static_cast<uint64_t>(pageSize) < static_cast<uint64_t>(pages);
-}
-
 const char* const writeFailure = "Error: Couldn't write to temp folder. (DownloadError1)";
 
 } // namespace
@@ -110,7 +97,8 @@ void KQWIPageDownload::runDownloads()
     uint64_t largest = 0;
     for (const DownloadItem& item : list) {
         totalKB += item.size >> 10;
-        if (fitsInMemory(item.size))
+        // A package has to fit in memory whole.
+        if (kq_fitsinmemory(item.size))
             largest = std::max(largest, item.size);
     }
     KQData block(largest);

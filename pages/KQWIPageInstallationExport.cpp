@@ -25,16 +25,16 @@ namespace {
 constexpr size_t copyBufferSize = size_t(128) << 10;
 
 // A new file in the folder of `path`, made with the usual permissions; -1 when none can be made.
+// Its name is short whatever the chosen one's length, so any name the folder takes can be chosen.
 int createBeside(const std::string& path, std::string& temporary)
 {
     const size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     std::random_device random;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        char suffix[16];
-        std::snprintf(suffix, sizeof suffix, ".%08x", static_cast<unsigned>(random()));
-        temporary = folder + "/." + name + suffix;
+        char name[32];
+        std::snprintf(name, sizeof name, "/.ovbundle-%08x", static_cast<unsigned>(random()));
+        temporary = folder + name;
         const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST)
             return fd;

@@ -5,8 +5,6 @@
 #include "services/KQWIInstallationHelperConnection.h"
 #include "catalogue/KQWIInstallerBundle.h"
 #include "catalogue/WebInstallerData.h"
-#include "base/KQData.h"
-#include "base/KQUtils.h"
 #include "base/KQWIDataHelper.h"
 
 #include <algorithm>
@@ -67,17 +65,18 @@ bool KQWIPageInstallation::installImported(bool& stopped)
             return true;
         const std::string& path = data->packageFiles[i];
         updateStatus({"Installing...", installing, InstallationStatus::fraction(i, total)});
-        KQData image;
-        image.read(path.c_str(), 0);
-        if (!KQWIInstallerBundle::verifyImported(image))
+        if (!KQWIInstallerBundle::readPackageFile(path))
             return refuseDamaged();
-        image.dealloc();
         if (!installPackage(path, "", "", 0, 0))
             return false;
     }
     // Each member is read and checked on its own, then the helper reads it from the bundle.
     const std::string& bundle = data->importBundlePath;
-    const uint64_t bundleSize = members > 0 ? kq_filesize(bundle.c_str()) : 0;
+    // Nothing but a regular file is read: what else stands there has no size.
+    KQWIInstallerBundle::Header header;
+    if (members > 0)
+        KQWIInstallerBundle::readHeader(bundle, header);
+    const uint64_t bundleSize = header.fileSize;
     uint64_t offset = data->firstPackageOffset;
     for (size_t k = 1; k <= members; ++k) {
         if ((stopped = stopRequested.load()))

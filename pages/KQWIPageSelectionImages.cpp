@@ -4,13 +4,20 @@
 
 #include "catalogue/WebInstallerData.h"
 #include "services/KQDownload.h"
+#include "base/KQCrypto.h"
 #include "base/KQData.h"
 #include "base/KQUtils.h"
 #include "base/KQWIDataHelper.h"
 #include "platform/vstgui/CBitmap.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -39,14 +46,40 @@ VSTGUI::PlatformBitmapPtr decodeImage(const uint8_t* bytes, uint64_t size)
     return VSTGUI::IPlatformBitmap::createFromMemory(bytes, static_cast<uint32_t>(size));
 }
 
-VSTGUI::PlatformBitmapPtr decodeImageFile(const std::string& path)
+// The bytes of the cached file; empty when the path holds no regular file of at most
+// maxImageBytes. A pipe, a folder or a device in its place is neither read nor waited on.
+std::vector<uint8_t> readCachedFile(const std::string& path)
 {
-    if (kq_filesize(path.c_str()) > maxImageBytes)
-        return nullptr;
-    KQData file;
-    if (!file.read(path.c_str(), 0))
-        return nullptr;
-    return decodeImage(file.getPtr(), file.getSize());
+    std::vector<uint8_t> bytes;
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return bytes;
+    struct stat info{};
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && static_cast<uint64_t>(info.st_size) <= maxImageBytes) {
+        bytes.resize(static_cast<size_t>(info.st_size));
+        size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t got = read(fd, bytes.data() + done, bytes.size() - done);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            done += static_cast<size_t>(got);
+        }
+        bytes.resize(done);
+    }
+    close(fd);
+    return bytes;
+}
+
+// The digest in the catalogue's form (32 lower-case hexadecimal digits); empty for no bytes.
+std::string digestOf(const std::vector<uint8_t>& bytes)
+{
+    if (bytes.empty())
+        return {};
+    KQCrypto::md5Context context;
+    KQCrypto::md5(bytes.data(), bytes.size(), &context);
+    return KQCrypto::encodeHex(context.digest, sizeof context.digest);
 }
 
 // Cancels a reply that grows past maxImageBytes; runs on the transfer's thread.
@@ -88,8 +121,9 @@ void KQWIPageSelection::loadImages()
         const std::string path = cache + "product_" + std::to_string(product.id) + ".png";
         std::string url = product.imageUrl;
         KQWIDataHelper::replaceAll(url, " ", "%20");
-        std::string digest;
-        const bool current = kq_exists(path) && WebInstallerData::getMD5(path, digest) && digest == product.imageHash;
+        // Read once: the digest and the picture come from the same bytes.
+        const std::vector<uint8_t> cached = readCachedFile(path);
+        const bool current = !cached.empty() && digestOf(cached) == product.imageHash;
         VSTGUI::PlatformBitmapPtr fetched;
         if (!product.imageUrl.empty() && !current && url != "/")
             fetched = fetchImage(host, url, path);
@@ -97,7 +131,7 @@ void KQWIPageSelection::loadImages()
             imageTried.resize(i + 1, false);
         if (!imageTried[i]) {
             imageTried[i] = true;
-            VSTGUI::PlatformBitmapPtr bitmap = fetched ? fetched : decodeImageFile(path);
+            VSTGUI::PlatformBitmapPtr bitmap = fetched ? fetched : decodeImage(cached.data(), cached.size());
             if (bitmap) {
                 std::lock_guard<std::mutex> guard(imageMutex);
                 loadedImages.push_back({i, product.id, std::move(bitmap)});

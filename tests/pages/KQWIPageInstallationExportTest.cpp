@@ -218,3 +218,14 @@ TEST_F(ExportTest, StoppedExportReportsNothingAndKeepsTheOldBundle)
     EXPECT_EQ(1u, run().size());
     EXPECT_EQ(4u, page->recordedPosts().size() - 1);
 }
+
+TEST_F(ExportTest, ANameAsLongAsTheFolderTakesIsExported)
+{
+    const std::vector<uint8_t> alpha = pluginPackage("Alpha.vst3");
+    addDownload(file("(0).ovpackage", alpha), "Alpha (VST3)", "Alpha.vst3.mac64.ovpackage");
+    const std::string name = std::string(255 - 9, 'n') + ".ovbundle";
+    page->exportPath = exportFolder + "/" + name;
+    EXPECT_EQ((std::vector<std::pair<int, int>>{{8, KQWIPageInstallation::resultExported}}), run());
+    EXPECT_EQ(16 + alpha.size(), readBytes(page->exportPath).size());
+    EXPECT_EQ((std::set<std::string>{name}), folderEntries(exportFolder));
+}

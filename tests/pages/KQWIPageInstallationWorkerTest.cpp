@@ -16,6 +16,10 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 
 using Installation = RecordingInstallationPage::Installation;
@@ -221,4 +225,87 @@ TEST_F(WorkerTest, NothingToInstallReportsSuccess)
     EXPECT_EQ(2u, run().size());
     EXPECT_EQ(KQWIPageInstallation::resultInstalled, results.all().back().second);
     EXPECT_TRUE(page->installations.empty());
+}
+
+// Shows the page and waits for its worker; false when the worker still waited after a minute,
+// on the pipe at `path` say, and had to be let go, so that the test fails rather than hangs.
+static bool runWithoutWaitingOn(KQWIPageInstallation& page, const std::string& path)
+{
+    page.setVisible(true, nullptr);
+    const bool ended = page.workers.waitFor(60000);
+    while (page.workers.running() > 0) {
+        const int writer = open(path.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            close(writer);
+        page.workers.waitFor(10);
+    }
+    return ended;
+}
+
+TEST_F(WorkerTest, WhatTookAnImportedFilesPlaceSinceTheImportIsNeitherReadWholeNorWaitedFor)
+{
+    const auto pipe = [](const std::string& path) { return fs::remove(path) && mkfifo(path.c_str(), 0600) == 0; };
+    const auto folder = [](const std::string& path) { return fs::remove(path) && fs::create_directory(path); };
+    const auto grown = [](const std::string& path) {
+        std::error_code error;
+        fs::resize_file(path, uintmax_t(2) << 40, error);
+        return !error;
+    };
+    struct Case
+    {
+        const char* what;
+        const char* name;
+        std::vector<uint8_t> bytes;
+        // Changes the file after the import took it.
+        bool (*swap)(const std::string& path);
+        const char* title;
+        const char* detail;
+    };
+    const std::vector<uint8_t> good = pluginPackage("Good.vst3");
+    // Its header says what it will be grown to.
+    std::vector<uint8_t> huge = good;
+    kq_uint64tobuf(reinterpret_cast<char*>(huge.data() + 32), uint64_t(2) << 40);
+    const Case cases[] = {
+        {"pipe for the package file", "p.ovpackage", good, pipe, "Invalid Package",
+         "This is not a valid ovpackage file."},
+        {"folder for the package file", "f.ovpackage", good, folder, "Invalid Package",
+         "This is not a valid ovpackage file."},
+        {"package file grown to 2 TiB", "g.ovpackage", good, grown, "File corrupted.", "Filesize mismatch."},
+        {"package file of 2 TiB, as its header says", "h.ovpackage", huge, grown, "Package too large.",
+         "The package does not fit in the memory of this computer."},
+        {"pipe for the bundle", "p.ovbundle", bundleOf({good}, ""), pipe, "File corrupted.", "Filesize mismatch."},
+        {"folder for the bundle", "f.ovbundle", bundleOf({good}, ""), folder, "File corrupted.",
+         "Filesize mismatch."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        page->installations.clear();
+        page->failureTexts.clear();
+        const std::string path = file(c.name, c.bytes);
+        std::string chosen;
+        ASSERT_TRUE(data->importInstallerFiles({path}, chosen));
+        ASSERT_TRUE(c.swap(path));
+        data->installationType = 2;
+        const size_t reported = results.all().size();
+        ASSERT_TRUE(runWithoutWaitingOn(*page, path)) << "the worker waited on a pipe";
+        ASSERT_EQ(reported + 1, results.all().size());
+        EXPECT_EQ(std::make_pair(8, KQWIPageInstallation::resultInstallationFailed), results.all().back());
+        EXPECT_TRUE(page->installations.empty());
+        EXPECT_EQ((std::vector<std::string>{c.title, c.detail}), page->failureTexts);
+    }
+}
+
+TEST_F(WorkerTest, APipeInTheBundlesPlaceBetweenTwoMembersIsNotWaitedFor)
+{
+    const std::vector<uint8_t> good = pluginPackage("Good.vst3");
+    const std::string bundle = file("swapped.ovbundle", bundleOf({good, good}, ""));
+    // The helper installs the first member; then a pipe takes the bundle's place.
+    page->answer = [&bundle](const Installation&) { return fs::remove(bundle) && mkfifo(bundle.c_str(), 0600) == 0; };
+    std::string chosen;
+    ASSERT_TRUE(data->importInstallerFiles({bundle}, chosen));
+    data->installationType = 2;
+    ASSERT_TRUE(runWithoutWaitingOn(*page, bundle)) << "the worker waited on a pipe";
+    EXPECT_EQ((std::vector<std::pair<int, int>>{{8, KQWIPageInstallation::resultInstallationFailed}}), results.all());
+    EXPECT_EQ(1u, page->installations.size());
+    EXPECT_EQ((std::vector<std::string>{"File corrupted.", "Filesize mismatch."}), page->failureTexts);
 }

@@ -13,6 +13,8 @@
 #include <iterator>
 #include <thread>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -226,4 +228,56 @@ TEST_F(KQWIPageSelectionImagesTest, DestroyReturnsAtOnceWithoutARunningLoader)
     show();
     page->destroy();
     EXPECT_FALSE(page->imageLoaderRunning.load());
+}
+
+TEST_F(KQWIPageSelectionImagesTest, WhatStandsInTheCacheInPlaceOfAPictureIsNeitherReadNorWaitedFor)
+{
+    struct Case
+    {
+        const char* what;
+        // Makes something other than a picture file at the cache path.
+        bool (*plant)(const std::string& path);
+        bool served;
+    };
+    const auto pipe = [](const std::string& path) { return mkfifo(path.c_str(), 0600) == 0; };
+    const Case cases[] = {
+        {"pipe", pipe, false},
+        {"pipe, address given", pipe, true},
+        {"folder", [](const std::string& path) { return std::filesystem::create_directory(path); }, true},
+        {"sparse file of 2 TiB",
+         [](const std::string& path) {
+             std::ofstream(path).close();
+             std::error_code error;
+             std::filesystem::resize_file(path, uintmax_t(2) << 40, error);
+             return !error;
+         },
+         true},
+    };
+    int id = 1;
+    for (const Case& c : cases) {
+        ASSERT_TRUE(c.plant(cachePath(id))) << c.what;
+        imaged(id, c.what, c.served ? serve("picture" + std::to_string(id) + ".png") : "", "another digest");
+        ++id;
+    }
+
+    show();
+    const Clock::time_point limit = Clock::now() + std::chrono::seconds(60);
+    while (page->imageLoaderRunning.load() && Clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const bool ended = !page->imageLoaderRunning.load();
+    // A loader that waits on a pipe is let go, so that the test fails rather than hangs.
+    while (page->imageLoaderRunning.load()) {
+        for (int pipeId : {1, 2}) {
+            const int writer = open(cachePath(pipeId).c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0)
+                close(writer);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(ended) << "the loader waited on a pipe";
+    page->doIdleThings();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.served ? 100 : -1, heightOf(product(c.what)));
+    }
 }
