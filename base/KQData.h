@@ -1,11 +1,15 @@
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // Anchor for the dynamic loader's address query: locates the program image that holds KQData.
@@ -29,7 +33,9 @@ public:
     {
         if (n == 0 || n == size)
             return false;
-        uint8_t* block = new uint8_t[n]();
+        uint8_t* block = new (std::nothrow) uint8_t[n]();
+        if (block == nullptr)
+            return false;
         if (keep && data != nullptr)
             std::memcpy(block, data, n < size ? n : size);
         delete[] data;
@@ -86,42 +92,33 @@ public:
         return written == 1;
     }
 
+    // The bytes of the regular file at `path` from `offset` to its end. Anything else there (a
+    // folder, a FIFO, a device) fails at once and is never waited on; so does a size that no
+    // block can hold.
     virtual bool read(const char* path, uint64_t offset)
     {
-        if (path == nullptr)
+        uint64_t length = 0;
+        const int fd = openRegularFile(path, length);
+        if (fd < 0)
             return false;
-        FILE* file = std::fopen(path, "rb");
-        if (file == nullptr)
-            return false;
-        bool done = false;
-        if (std::fseek(file, 0, SEEK_END) == 0) {
-            const long length = std::ftell(file);
-            if (length >= 0 && static_cast<uint64_t>(length) > offset
-                && std::fseek(file, static_cast<long>(offset), SEEK_SET) == 0) {
-                const uint64_t count = static_cast<uint64_t>(length) - offset;
-                done = alloc(count, false) && std::fread(data, count, 1, file) == 1;
-            }
-        }
-        std::fclose(file);
+        const bool done = length > offset && alloc(length - offset, false) && readAt(fd, offset);
+        ::close(fd);
         return done;
     }
 
+    // `count` bytes of the regular file at `path` from `offset`; fails, as read does, for
+    // anything else and for a range past the file's end.
     virtual bool readPartial(const char* path, uint64_t count, int64_t offset)
     {
-        if (path == nullptr || count == 0 || offset < 0)
+        if (count == 0 || offset < 0)
             return false;
-        FILE* file = std::fopen(path, "rb");
-        if (file == nullptr)
+        uint64_t length = 0;
+        const int fd = openRegularFile(path, length);
+        if (fd < 0)
             return false;
-        bool done = false;
-        if (std::fseek(file, 0, SEEK_END) == 0) {
-            const int64_t length = std::ftell(file);
-            const bool fits = count <= static_cast<uint64_t>(INT64_MAX - offset)
-                              && offset + static_cast<int64_t>(count) <= length;
-            if (fits && std::fseek(file, static_cast<long>(offset), SEEK_SET) == 0)
-                done = alloc(count, false) && std::fread(data, count, 1, file) == 1;
-        }
-        std::fclose(file);
+        const uint64_t start = static_cast<uint64_t>(offset);
+        const bool done = start <= length && count <= length - start && alloc(count, false) && readAt(fd, start);
+        ::close(fd);
         return done;
     }
 
@@ -151,6 +148,36 @@ public:
     bool isInPlace() const { return inPlace; }
 
 private:
+    // A descriptor of the regular file at `path` and its size in `length`; -1 for anything else.
+    static int openRegularFile(const char* path, uint64_t& length)
+    {
+        if (path == nullptr)
+            return -1;
+        const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        struct stat info{};
+        if (fd >= 0 && (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
+            ::close(fd);
+            return -1;
+        }
+        length = fd >= 0 ? static_cast<uint64_t>(info.st_size) : 0;
+        return fd;
+    }
+
+    // Fills the whole block from `offset` of the file; false when the file ends sooner.
+    bool readAt(int fd, uint64_t offset)
+    {
+        uint64_t done = 0;
+        while (done < size) {
+            const ssize_t got = ::pread(fd, data + done, size - done, static_cast<off_t>(offset + done));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                return false;
+            done += static_cast<uint64_t>(got);
+        }
+        return true;
+    }
+
     uint64_t size = 0;
     uint8_t* data = nullptr;
     bool inPlace = false;

@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include <sys/stat.h>
+
 namespace {
 
 KQData* filled(const std::string& bytes)
@@ -120,6 +122,25 @@ TEST(KQDataTest, ReadWriteAndPartialRanges)
     ASSERT_TRUE(back.read(out.c_str(), 0));
     EXPECT_EQ("789789", contents(back));
     EXPECT_FALSE(back.write((root.path() + "/missing/x").c_str(), false));
+}
+
+// What is no regular file fails at once: a FIFO without a writer is never waited on, and a
+// folder's reported size is never allocated.
+TEST(KQDataTest, ReadsOnlyRegularFilesAndRefusesImpossibleSizes)
+{
+    TempRoot root;
+    const std::string fifo = root.path() + "/fifo";
+    ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+    const std::string folder = root.path() + "/folder";
+    std::filesystem::create_directories(folder);
+    for (const std::string& path : {fifo, folder, std::string("/dev/zero")}) {
+        SCOPED_TRACE(path);
+        KQData whole;
+        EXPECT_FALSE(whole.read(path.c_str(), 0));
+        KQData part;
+        EXPECT_FALSE(part.readPartial(path.c_str(), 16, 0));
+        EXPECT_EQ(0u, part.getSize());
+    }
 }
 
 TEST(KQDataTest, FromResourceFailsOutsideABundle)
