@@ -92,6 +92,39 @@ public:
         return written == 1;
     }
 
+    // A descriptor of the regular file at `path`, opened without waiting, and its size in
+    // `length`; -1 for anything else (a folder, a FIFO, a device). The caller closes it.
+    static int openRegularFile(const char* path, uint64_t& length)
+    {
+        if (path == nullptr)
+            return -1;
+        const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        struct stat info{};
+        if (fd >= 0 && (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
+            ::close(fd);
+            return -1;
+        }
+        length = fd >= 0 ? static_cast<uint64_t>(info.st_size) : 0;
+        return fd;
+    }
+
+    // A block of `count` bytes of the file `fd` from `offset`; false, as alloc, or when the file
+    // ends before them.
+    bool readFrom(int fd, uint64_t count, uint64_t offset)
+    {
+        if (!alloc(count, false))
+            return false;
+        for (uint64_t done = 0; done < size;) {
+            const ssize_t got = ::pread(fd, data + done, size - done, static_cast<off_t>(offset + done));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                return false;
+            done += static_cast<uint64_t>(got);
+        }
+        return true;
+    }
+
     // The bytes of the regular file at `path` from `offset` to its end. Anything else there (a
     // folder, a FIFO, a device) fails at once and is never waited on; so does a size that no
     // block can hold.
@@ -101,7 +134,7 @@ public:
         const int fd = openRegularFile(path, length);
         if (fd < 0)
             return false;
-        const bool done = length > offset && alloc(length - offset, false) && readAt(fd, offset);
+        const bool done = length > offset && readFrom(fd, length - offset, offset);
         ::close(fd);
         return done;
     }
@@ -117,7 +150,7 @@ public:
         if (fd < 0)
             return false;
         const uint64_t start = static_cast<uint64_t>(offset);
-        const bool done = start <= length && count <= length - start && alloc(count, false) && readAt(fd, start);
+        const bool done = start <= length && count <= length - start && readFrom(fd, count, start);
         ::close(fd);
         return done;
     }
@@ -148,36 +181,6 @@ public:
     bool isInPlace() const { return inPlace; }
 
 private:
-    // A descriptor of the regular file at `path` and its size in `length`; -1 for anything else.
-    static int openRegularFile(const char* path, uint64_t& length)
-    {
-        if (path == nullptr)
-            return -1;
-        const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        struct stat info{};
-        if (fd >= 0 && (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
-            ::close(fd);
-            return -1;
-        }
-        length = fd >= 0 ? static_cast<uint64_t>(info.st_size) : 0;
-        return fd;
-    }
-
-    // Fills the whole block from `offset` of the file; false when the file ends sooner.
-    bool readAt(int fd, uint64_t offset)
-    {
-        uint64_t done = 0;
-        while (done < size) {
-            const ssize_t got = ::pread(fd, data + done, size - done, static_cast<off_t>(offset + done));
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                return false;
-            done += static_cast<uint64_t>(got);
-        }
-        return true;
-    }
-
     uint64_t size = 0;
     uint8_t* data = nullptr;
     bool inPlace = false;

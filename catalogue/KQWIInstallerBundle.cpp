@@ -7,11 +7,8 @@
 #include "base/KQWIDataHelper.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 static bool fail(const char* title, const char* detail)
@@ -31,42 +28,10 @@ static bool notAPackage()
     return fail("Invalid Package", "This is not a valid ovpackage file.");
 }
 
-// A descriptor of the regular file at `path` and its size; -1 for anything else. Opened without
-// waiting, so that a pipe or a device in the file's place is refused rather than read from.
-static int openRegularFile(const std::string& path, uint64_t& fileSize)
-{
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    struct stat info{};
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        close(fd);
-        return -1;
-    }
-    fileSize = static_cast<uint64_t>(info.st_size);
-    return fd;
-}
-
-// `count` bytes of the file from `offset` into `bytes`; false when the file ends before them.
-static bool readAt(int fd, uint64_t offset, uint64_t count, KQData& bytes)
-{
-    if (!bytes.alloc(count, false))
-        return false;
-    for (uint64_t done = 0; done < count;) {
-        const ssize_t got = pread(fd, bytes.getPtr() + done, count - done, static_cast<off_t>(offset + done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        done += static_cast<uint64_t>(got);
-    }
-    return true;
-}
-
 int KQWIInstallerBundle::readHeader(const std::string& path, Header& header)
 {
     uint64_t fileSize = 0;
-    const int fd = openRegularFile(path, fileSize);
+    const int fd = KQData::openRegularFile(path.c_str(), fileSize);
     if (fd < 0)
         return headerUnreadable;
     if (fileSize < headerSize) {
@@ -74,7 +39,7 @@ int KQWIInstallerBundle::readHeader(const std::string& path, Header& header)
         return headerTooShort;
     }
     KQData bytes;
-    const bool read = readAt(fd, 0, headerSize, bytes);
+    const bool read = bytes.readFrom(fd, headerSize, 0);
     close(fd);
     if (!read)
         return headerUnreadable;
@@ -125,7 +90,7 @@ bool KQWIInstallerBundle::buildHeader(KQData& buffer, int32_t platform, uint32_t
 static bool readMemberImage(int fd, uint64_t offset, uint64_t fileSize, uint64_t& size, KQData& image)
 {
     KQData header;
-    if (!readAt(fd, offset, KQWIInstallerBundle::memberHeaderSize, header))
+    if (!header.readFrom(fd, KQWIInstallerBundle::memberHeaderSize, offset))
         return truncatedMember();
     // A negative 32-bit size widens to more than any file holds.
     size = KQPackageReader::totalSize(header.getPtr(), header.getSize());
@@ -135,7 +100,7 @@ static bool readMemberImage(int fd, uint64_t offset, uint64_t fileSize, uint64_t
         return fail("Package too large.", "Packages inside an installer bundle must be smaller than 2 GB.");
     if (size < smallestPackage)
         return notAPackage();
-    if (!readAt(fd, offset, size, image))
+    if (!image.readFrom(fd, size, offset))
         return truncatedMember();
     return true;
 }
@@ -146,7 +111,7 @@ bool KQWIInstallerBundle::readMember(const std::string& path, uint64_t offset, u
     if (offset > fileSize || fileSize - offset < memberHeaderSize)
         return truncatedMember();
     uint64_t currentSize = 0;
-    const int fd = openRegularFile(path, currentSize);
+    const int fd = KQData::openRegularFile(path.c_str(), currentSize);
     if (fd < 0)
         return truncatedMember();
     KQData image;
@@ -160,14 +125,14 @@ bool KQWIInstallerBundle::readMember(const std::string& path, uint64_t offset, u
 static bool readWholePackage(int fd, uint64_t fileSize, KQData& image)
 {
     KQData header;
-    if (fileSize == 0 || !readAt(fd, 0, std::min(fileSize, KQWIInstallerBundle::memberHeaderSize), header)
+    if (fileSize == 0 || !header.readFrom(fd, std::min(fileSize, KQWIInstallerBundle::memberHeaderSize), 0)
         || KQPackageReader::readWord(header.getPtr(), header.getSize(), 0) != packageMagic)
         return notAPackage();
     if (KQPackageReader::totalSize(header.getPtr(), header.getSize()) != fileSize)
         return truncatedMember();
     if (!kq_fitsinmemory(fileSize))
         return fail("Package too large.", "The package does not fit in the memory of this computer.");
-    if (!readAt(fd, 0, fileSize, image))
+    if (!image.readFrom(fd, fileSize, 0))
         return truncatedMember();
     return true;
 }
@@ -175,7 +140,7 @@ static bool readWholePackage(int fd, uint64_t fileSize, KQData& image)
 bool KQWIInstallerBundle::readPackageFile(const std::string& path)
 {
     uint64_t fileSize = 0;
-    const int fd = openRegularFile(path, fileSize);
+    const int fd = KQData::openRegularFile(path.c_str(), fileSize);
     if (fd < 0)
         return notAPackage();
     KQData image;
