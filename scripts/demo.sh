@@ -71,6 +71,8 @@ run_app() {
     ROAD_USER=${DEMO_USER:-} bash "$top/tests/support/road.sh" "$app" "$build" || status=$?
   fi
   report_installed
+  # The application's own log goes with the screenshots; the system root does not stay.
+  cp "$HOME/Library/Logs/OV/OV-Kitloom.log" "$build/" 2>/dev/null || true
   return "$status"
 }
 
@@ -153,7 +155,7 @@ if [ "$(id -u)" -eq 0 ]; then
   # The helper takes the user's home from the password database, below the system root.
   HOME="$OV_SYSTEM_ROOT$(getent passwd "$DEMO_USER" | cut -d: -f6)"
   export HOME
-  mkdir -p "$HOME"
+  mkdir -p "$HOME/Library/Logs"
   say "starting the private system bus with polkitd in a private mount namespace"
   say "there a polkit rule approves, as an administrator would, the helper's actions" \
     "(com.orvanta.ov-installationhelper.*) and its installation through pkexec for $DEMO_USER only;" \
@@ -162,7 +164,7 @@ if [ "$(id -u)" -eq 0 ]; then
     bash "$top/scripts/demo.sh" --run-app
 else
   export HOME="$OV_SYSTEM_ROOT/home/$(id -un)"
-  mkdir -p "$HOME"
+  mkdir -p "$HOME/Library/Logs"
   say "the private system bus needs root; the application runs without the helper and installs nothing"
   run_app
 fi

@@ -3,7 +3,7 @@
 // approves the helper for the test user as an administrator would. One computer downloads and
 // installs three products, then exports the same selection to a bundle; a second computer, with
 // a fresh home and system root and no server, imports that bundle and installs it. Screenshots of
-// every page stay next to the test binary.
+// every page and the logs stay next to the test binary.
 
 #include "tests/support/EnvironmentGuard.h"
 #include "tests/support/ProgramRun.h"
@@ -63,7 +63,7 @@ struct Computer
         fs::create_directories(root.at("/Applications"), failed);
         fs::create_directories(root.at("/etc/ssl"), failed);
         fs::create_directories(root.at("/tmp"), failed);
-        fs::create_directories(home, failed);
+        fs::create_directories(home + "/Library/Logs", failed);
         fs::copy(builtBundle, bundle, fs::copy_options::recursive | fs::copy_options::copy_symlinks, failed);
         if (!failed)
             fs::copy_file(caFile, root.at("/etc/ssl/ca.pem"), failed);
@@ -104,6 +104,24 @@ struct Computer
         return runProgram(command);
     }
 };
+
+// The application's and the helper's logs below `root`, kept next to the screenshots in
+// OUTPUT/logs/, by their paths below the root.
+void keepLogs(const std::string& root, const std::string& output)
+{
+    std::error_code error;
+    fs::remove_all(output + "/logs", error);
+    for (fs::recursive_directory_iterator entry(root, error), end; !error && entry != end; entry.increment(error)) {
+        const fs::path& path = entry->path();
+        if (path.filename() != "Logs" || path.parent_path().filename() != "Library" || !entry->is_directory())
+            continue;
+        const fs::path target = fs::path(output) / "logs" / fs::relative(path, root);
+        std::error_code ignored;
+        fs::create_directories(target, ignored);
+        fs::copy(path, target, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ignored);
+        entry.disable_recursion_pending();
+    }
+}
 
 // What lies at one path: 'd' a folder, 'f' a file with its bytes, 'l' a link with its target;
 // the permission bits.
@@ -250,6 +268,7 @@ TEST(RoadEndToEndTest, InstallsThenExportsTheSelectionAndASecondComputerImportsT
     const ProgramRun road = first.walk(user, display.name(), service.host, installed,
                                        {"install", "export", exported, "exit"});
     std::cout << road.output << std::flush;
+    keepLogs(first.root.path(), installed);
     ASSERT_EQ(0, road.status) << "the road failed; see the screenshots and app.log in " << installed;
 
     // Every downloaded package's files, in their per-format folders with their modes.
@@ -280,6 +299,7 @@ TEST(RoadEndToEndTest, InstallsThenExportsTheSelectionAndASecondComputerImportsT
     }
     const ProgramRun import = second.walk(user, display.name(), "localhost:1", imported, {"import", carried, "exit"});
     std::cout << import.output << std::flush;
+    keepLogs(second.root.path(), imported);
     ASSERT_EQ(0, import.status) << "the import failed; see the screenshots and app.log in " << imported;
     const Tree importedTree = pluginTree(second.root.path());
     EXPECT_EQ(pathsOf(tree), pathsOf(importedTree));

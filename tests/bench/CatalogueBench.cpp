@@ -118,6 +118,8 @@ const char* const bundleFolders[][2] = {
 // 2,000 installed bundles spread over the four plug-in folders, and a catalogue listing each.
 struct InstalledCatalogue
 {
+    // The sandbox first: the catalogue object makes its folders and client as it is built.
+    const std::string& root = BenchSandbox::root();
     WebInstallerData data{nullptr, nullptr};
 
     InstalledCatalogue()

@@ -57,7 +57,7 @@ exportRadio=(110 212)                   # selection page: Download/Export
 macRadio=(110 352)                      # selection page, for an export: Mac
 importButton=(776 428 956 463)          # selection page, Import/Install: the import panel's Import
 downloadDoneButton=(652 238 756 274)    # download page, once done: Install or Save As
-buildAnotherButton=(420 450 544 486)    # complete and failed pages
+buildAnotherButton=(420 450 544 486)    # complete page
 exitButton=(552 450 676 486)            # complete page
 retryButton=(618 450 742 486)           # failed page only
 # Product rows in the All Products view of the sample catalogue, vendors in order: the list
@@ -264,7 +264,7 @@ download_page() {
   screenshot download
 }
 
-on_complete_or_failed() { button_shown "${buildAnotherButton[@]}"; }
+on_complete_or_failed() { button_shown "${buildAnotherButton[@]}" || button_shown "${retryButton[@]}"; }
 
 # The installation or export page, after a click on the button (left, top, right, bottom) that
 # leads there, until the complete page shows; the failed page fails the road.
