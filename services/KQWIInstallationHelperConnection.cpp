@@ -29,6 +29,10 @@ std::string requiredVersion()
     return std::string(OV_VERSION) + "." + OV_BUILD_NUMBER;
 }
 
+// Set on the object's own routines (the start-up thread), which connect while other callers
+// wait for them.
+thread_local bool onOwnRoutine = false;
+
 } // namespace
 
 struct KQWIInstallationHelperConnection::Lifetime
@@ -162,6 +166,7 @@ void KQWIInstallationHelperConnection::releaseRetired()
 void* KQWIInstallationHelperConnection::ensureConnectionAvailableFunc(void* object)
 {
     auto* self = static_cast<KQWIInstallationHelperConnection*>(object);
+    onOwnRoutine = true;
     ConnectionError error = ConnectionErrorNone;
     if (self->connectToInstallationHelper(error))
         return nullptr;
@@ -175,6 +180,7 @@ void* KQWIInstallationHelperConnection::ensureConnectionAvailableFunc(void* obje
 void* KQWIInstallationHelperConnection::installFunc(void* object)
 {
     auto* self = static_cast<KQWIInstallationHelperConnection*>(object);
+    onOwnRoutine = true;
     if (self->installInstallationHelper())
         return nullptr;
     if (self->pause(0))
@@ -335,6 +341,10 @@ bool KQWIInstallationHelperConnection::installInstallationHelper()
 
 int KQWIInstallationHelperConnection::ensureConnectionAvailable()
 {
+    // Another caller waits for the start-up thread: both would connect, install the helper and
+    // close the connection under each other's requests.
+    if (!onOwnRoutine)
+        routines.wait();
     if (requestState == 2) {
         errorMessage = "Error: OV-InstallationHelper daemon busy.";
         errorDetail = "(DaemonConnectionError 3)";

@@ -46,7 +46,8 @@ public:
     bool connectToInstallationHelper(ConnectionError& error);
     bool checkCorrectVersionRunning();
     bool installInstallationHelper();
-    // HelperAvailable, HelperBusy or HelperNotInstalled (with the installation texts).
+    // HelperAvailable, HelperBusy or HelperNotInstalled (with the installation texts). Called
+    // from another thread, it first waits until the start-up thread is done.
     int ensureConnectionAvailable();
     bool repairUserDataRights();
     // A package file, or `size` bytes at `offset` of a bundle file (size 0: the whole file);

@@ -4,6 +4,7 @@
 //   silent           never answers anything
 //   slow <ms>        answers the required version and the repair at once, an installation
 //                    after <ms> milliseconds
+//   late <ms>        answers as the real one would, each call after <ms> milliseconds
 #include "helper/InstallationHelperProtocol.h"
 #include "platform/foundation/SystemRoot.h"
 #include "platform/xpc/XPCListener.h"
@@ -35,6 +36,8 @@ public:
             unanswered.push_back(std::move(reply));
             return;
         }
+        if (mode == "late")
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(argument)));
         if (method == kGetVersionMethod) {
             reply({mode == "version" ? argument : std::string(kInstallationHelperVersion)});
             return;

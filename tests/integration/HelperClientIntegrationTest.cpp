@@ -158,6 +158,24 @@ TEST_F(HelperClientTest, MissingHelperIsInstalledConnectedAndRepairedOnce)
     EXPECT_EQ(4, connection.helperStatus);
 }
 
+// A worker that needs the helper while the start-up thread still talks to it waits for that
+// thread: it is not told that the helper is busy, and no request of the start-up thread takes
+// over its installation.
+TEST_F(HelperClientTest, AnEarlyCallerWaitsForTheStartUpThread)
+{
+    installFake("late 1000");
+    std::string error;
+    const std::string packagePath = root + "/early.ovpackage";
+    writeBytes(packagePath, samplePackage("Early.component", error));
+    KQWIInstallationHelperConnection connection;
+    ASSERT_TRUE(waitFor([&connection] { return connection.requestState == 2; }, 10)) << log();
+    EXPECT_EQ(KQWIInstallationHelperConnection::HelperAvailable, connection.ensureConnectionAvailable())
+        << connection.errorMessage << " " << connection.errorDetail << "\n" << log();
+    EXPECT_TRUE(connection.rightsRepaired);
+    EXPECT_TRUE(connection.installPackageSync(packagePath, "Early", root, 0, 0))
+        << connection.errorMessage << " " << connection.errorDetail << "\n" << log();
+}
+
 TEST_F(HelperClientTest, HelperOfAnotherVersionIsReplaced)
 {
     installFake("version 1.3.0.1");
