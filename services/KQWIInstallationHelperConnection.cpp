@@ -78,6 +78,14 @@ KQWIInstallationHelperConnection::~KQWIInstallationHelperConnection()
     AuthorizationFree(authorization, kAuthorizationFlagDefaults);
 }
 
+void KQWIInstallationHelperConnection::waitForStartUp()
+{
+    // Both would connect, install the helper and close the connection under each other's
+    // requests.
+    if (!onOwnRoutine)
+        routines.wait();
+}
+
 bool KQWIInstallationHelperConnection::pause(int milliseconds)
 {
     std::unique_lock<std::mutex> guard(lifeMutex);
@@ -341,10 +349,7 @@ bool KQWIInstallationHelperConnection::installInstallationHelper()
 
 int KQWIInstallationHelperConnection::ensureConnectionAvailable()
 {
-    // Another caller waits for the start-up thread: both would connect, install the helper and
-    // close the connection under each other's requests.
-    if (!onOwnRoutine)
-        routines.wait();
+    waitForStartUp();
     if (requestState == 2) {
         errorMessage = "Error: OV-InstallationHelper daemon busy.";
         errorDetail = "(DaemonConnectionError 3)";

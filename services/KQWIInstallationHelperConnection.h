@@ -18,8 +18,8 @@ class XPCConnection;
 // the helper's service, checks its version, installs it with SMJobBless when it is missing or
 // outdated (the remover being the last resort), and offers its commands as blocking calls.
 //
-// Threads: the blocking calls come from workers (one request waits at a time; a second caller
-// gets the busy answer), replies run on the connection's queue, the invalidation handler's work
+// Threads: the blocking calls come from workers, which wait until the start-up thread is done
+// (then one request waits at a time; a second caller gets the busy answer), replies run on the connection's queue, the invalidation handler's work
 // runs on the main thread (MainThreadQueue). The destructor waits for the start-up thread, whose
 // waits it cuts short; other callers must be done with the object before it is deleted.
 class KQWIInstallationHelperConnection
@@ -52,7 +52,7 @@ public:
     bool repairUserDataRights();
     // A package file, or `size` bytes at `offset` of a bundle file (size 0: the whole file);
     // `name` serves the texts only, an empty `rootPath` lets the package choose. Needs a
-    // connection (ensureConnectionAvailable first).
+    // connection (ensureConnectionAvailable first); waits for the start-up thread.
     bool installPackageSync(const std::string& path, const std::string& name, const std::string& rootPath, int size,
                             int64_t offset);
     bool exchangeAppSync(const std::string& packagePath, const std::string& appName, const std::string& oldAppName,
@@ -117,6 +117,8 @@ private:
 
     // Sleeps; false at once when the object is being destroyed.
     bool pause(int milliseconds);
+    // Called by any other thread before its requests: returns once the start-up thread is done.
+    void waitForStartUp();
     // Up to `sleeps` waits of 100 ms, each cut short when the request ends; true once
     // requestState left 2.
     bool waitForReply(int sleeps);

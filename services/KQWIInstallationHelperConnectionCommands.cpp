@@ -85,6 +85,7 @@ bool KQWIInstallationHelperConnection::repairUserDataRights()
 bool KQWIInstallationHelperConnection::installPackageSync(const std::string& path, const std::string& name,
                                                           const std::string& rootPath, int size, int64_t offset)
 {
+    waitForStartUp();
     installResult = 2;
     const std::string title = "Installation of package " + name + " failed.";
     const std::shared_ptr<XPCConnection> current = currentConnection();
