@@ -54,15 +54,20 @@ static const char* const kAgentXML =
 
 // Requests are kept unanswered until the process ends.
 static std::vector<GDBusMethodInvocation*> unansweredRequests;
+// Authentications the agent was asked for and cancellations it received.
+static std::atomic<int> agentAsked{0};
+static std::atomic<int> agentCancelled{0};
 
 static void onAgentCall(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
                         GVariant*, GDBusMethodInvocation* invocation, gpointer)
 {
     if (g_strcmp0(method, "BeginAuthentication") == 0) {
         unansweredRequests.push_back(invocation);
+        ++agentAsked;
         printLine("agent asked");
         return;
     }
+    ++agentCancelled;
     printLine("agent cancelled");
     g_dbus_method_invocation_return_value(invocation, nullptr);
 }
@@ -266,6 +271,9 @@ int main(int argc, char** argv)
         std::printf("timeout\n");
     std::fflush(stdout);
     lock.unlock();
+    // polkitd may cancel the agent's dialogues only after the helper's refusals came in.
+    for (int i = 0; i < 100 && agentCancelled < agentAsked; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     // Closing the connection at exit is no event of the run.
     connection.setInvalidationHandler(nullptr);
     return 0;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -92,6 +93,7 @@ std::vector<std::string> OpenedLinks::waitFor(size_t count) const
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         lines = read();
     }
+    std::sort(lines.begin(), lines.end());
     return lines;
 }
 

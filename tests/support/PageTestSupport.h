@@ -47,7 +47,8 @@ public:
     static OpenedLinks& instance();
     ~OpenedLinks();
     // The addresses opened since the construction of this object, waiting up to a few seconds
-    // for `count` of them.
+    // for `count` of them; sorted, since each is opened by a process of its own and they arrive
+    // in any order.
     std::vector<std::string> waitFor(size_t count) const;
     // Forgets what has been opened so far.
     void clear();

@@ -248,8 +248,8 @@ TEST_F(KQWIPagePreferencesTest, AccountButtonsOpenTheWebSitesPages)
     frame.click(860, 300);
     frame.click(860, 420);
     frame.click(860, 520);
-    EXPECT_EQ((std::vector<std::string>{site + "/#subscribe-newsletter", site + "/en/support.html",
-                                        site + "/en/myplugins.html", site}),
+    EXPECT_EQ((std::vector<std::string>{site, site + "/#subscribe-newsletter", site + "/en/myplugins.html",
+                                        site + "/en/support.html"}),
               opened.waitFor(4));
     EXPECT_TRUE(results.all().empty());
     unsetenv("OV_WEBSITE");

@@ -69,9 +69,10 @@ class CatalogueRoutesTest : public ::testing::Test
 {
 protected:
     WebServiceInfo fixture;
-    WebService service;
+    // Before the service, which logs from its threads until it is destroyed.
     std::vector<std::string> log;
     std::mutex logMutex;
+    WebService service;
 
     void SetUp() override
     {
