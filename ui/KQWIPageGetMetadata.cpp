@@ -4,7 +4,6 @@
 #include "ui/CKQWIProgressBar.h"
 #include "ui/KQWIProgressPageLayout.h"
 #include "ui/KQWIResources.h"
-#include "ui/KQWIUIConstants.h"
 #include "ui/KQWIUIHelpers.h"
 #include "catalogue/UserData.h"
 #include "catalogue/WebInstallerData.h"
@@ -27,15 +26,10 @@ KQWIPageGetMetadata::KQWIPageGetMetadata(VSTGUI::IControlListener* editorListene
 
 void KQWIPageGetMetadata::setupPage()
 {
-    const double right = getViewSize().right;
     addProgressPageHead(this, "Get Orvanta Server Information", titleLabel, progressFrame, progressBar, statusLabel);
 
-    line1Label = createTextLabel(CRect(0, 300, right, 320), "", uiColorTable[8], uiColorTable[10],
-                                 VSTGUI::kCenterText, resources->fonts[0], uiColorTable[10]);
-    line2Label = createTextLabel(CRect(0, 320, right, 340), "", uiColorTable[8], uiColorTable[10],
-                                 VSTGUI::kCenterText, resources->fonts[0], uiColorTable[10]);
-    addView(line1Label);
-    addView(line2Label);
+    line1Label = addMessageLine(this, 300, resources->fonts[0]);
+    line2Label = addMessageLine(this, 320, resources->fonts[0]);
     line1Label->setVisible(false);
     line2Label->setVisible(false);
 
