@@ -73,101 +73,75 @@ static int openParent(const std::string& path, std::string& name)
     return folder;
 }
 
-static void chownContents(int folder, dev_t device, uid_t uid)
+// The names in an open folder, "." and ".." left out; none when it can't be listed.
+static std::vector<std::string> entryNames(int folder)
 {
-    DIR* listing = fdopendir(dup(folder));
-    if (listing == nullptr)
-        return;
-    while (dirent* entry = readdir(listing)) {
-        const std::string name = entry->d_name;
-        if (name == "." || name == "..")
-            continue;
-        struct stat info{};
-        if (fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || info.st_dev != device)
-            continue;
-        if (S_ISDIR(info.st_mode)) {
-            const int child = openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (child < 0)
-                continue;
-            fchown(child, uid, static_cast<gid_t>(-1));
-            chownContents(child, device, uid);
-            close(child);
-        } else {
-            fchownat(folder, name.c_str(), uid, static_cast<gid_t>(-1), AT_SYMLINK_NOFOLLOW);
-        }
-    }
-    closedir(listing);
-}
-
-void HelperFileOperations::giveTreeToUser(const std::string& path, uid_t uid)
-{
-    std::string name;
-    const int parent = openParent(path, name);
-    if (parent < 0)
-        return;
-    struct stat info{};
-    if (fstatat(parent, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
-        if (S_ISDIR(info.st_mode)) {
-            const int top = openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (top >= 0) {
-                fchown(top, uid, static_cast<gid_t>(-1));
-                chownContents(top, info.st_dev, uid);
-                close(top);
-            }
-        } else {
-            fchownat(parent, name.c_str(), uid, static_cast<gid_t>(-1), AT_SYMLINK_NOFOLLOW);
-        }
-    }
-    close(parent);
-}
-
-static void removeContents(int folder, dev_t device)
-{
-    DIR* listing = fdopendir(dup(folder));
-    if (listing == nullptr)
-        return;
     std::vector<std::string> names;
+    DIR* listing = fdopendir(dup(folder));
+    if (listing == nullptr)
+        return names;
     while (dirent* entry = readdir(listing)) {
         const std::string name = entry->d_name;
         if (name != "." && name != "..")
             names.push_back(name);
     }
     closedir(listing);
-    for (const std::string& name : names) {
-        struct stat info{};
-        if (fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || info.st_dev != device)
-            continue;
-        if (S_ISDIR(info.st_mode)) {
-            const int child = openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (child < 0)
-                continue;
-            removeContents(child, device);
-            close(child);
-            unlinkat(folder, name.c_str(), AT_REMOVEDIR);
-        } else {
-            unlinkat(folder, name.c_str(), 0);
-        }
-    }
+    return names;
 }
 
-void HelperFileOperations::removeTree(const std::string& path)
+// Walks the entry `name` of `parent` and, when it is a folder, everything inside it that lies on
+// `device` (null: the entry's own). enter(folder) gets each folder, open, before its contents;
+// leave(parent, name, isFolder) gets each entry after them. What can't be read or opened is skipped.
+template <typename Enter, typename Leave>
+static void walk(int parent, const std::string& name, const dev_t* device, const Enter& enter, const Leave& leave)
+{
+    struct stat info{};
+    if (fstatat(parent, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return;
+    if (device != nullptr && info.st_dev != *device)
+        return;
+    if (!S_ISDIR(info.st_mode)) {
+        leave(parent, name, false);
+        return;
+    }
+    const int folder = openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0)
+        return;
+    enter(folder);
+    for (const std::string& child : entryNames(folder))
+        walk(folder, child, &info.st_dev, enter, leave);
+    close(folder);
+    leave(parent, name, true);
+}
+
+// Walks the tree at path, its top included; nothing when the path is not plain or its parent
+// can't be reached.
+template <typename Enter, typename Leave>
+static void walkTree(const std::string& path, const Enter& enter, const Leave& leave)
 {
     std::string name;
     const int parent = openParent(path, name);
     if (parent < 0)
         return;
-    struct stat info{};
-    if (fstatat(parent, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
-        if (S_ISDIR(info.st_mode)) {
-            const int top = openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (top >= 0) {
-                removeContents(top, info.st_dev);
-                close(top);
-                unlinkat(parent, name.c_str(), AT_REMOVEDIR);
-            }
-        } else {
-            unlinkat(parent, name.c_str(), 0);
-        }
-    }
+    walk(parent, name, nullptr, enter, leave);
     close(parent);
+}
+
+void HelperFileOperations::giveTreeToUser(const std::string& path, uid_t uid)
+{
+    walkTree(
+        path, [uid](int folder) { fchown(folder, uid, static_cast<gid_t>(-1)); },
+        [uid](int parent, const std::string& name, bool isFolder) {
+            if (!isFolder)
+                fchownat(parent, name.c_str(), uid, static_cast<gid_t>(-1), AT_SYMLINK_NOFOLLOW);
+        });
+}
+
+void HelperFileOperations::removeTree(const std::string& path)
+{
+    walkTree(
+        path, [](int) {},
+        [](int parent, const std::string& name, bool isFolder) {
+            unlinkat(parent, name.c_str(), isFolder ? AT_REMOVEDIR : 0);
+        });
 }

@@ -1,8 +1,7 @@
 #include "ui/CKQWIKickButton.h"
 
+#include "ui/CKQWITitledButtonInternal.h"
 #include "base/KQUtils.h"
-
-#include "platform/vstgui/CViewContainer.h"
 
 using VSTGUI::CButtonState;
 using VSTGUI::CColor;
@@ -18,18 +17,7 @@ CKQWIKickButton::CKQWIKickButton(const VSTGUI::CRect& size, VSTGUI::IControlList
       normalFontColor(255, 255, 255, 255), hoverFontColor(255, 255, 255, 255), frameColor(0, 0, 0, 0),
       leaveTime(static_cast<uint32_t>(kq_ticks()))
 {
-    titleLabel->setBackColor(CColor(12, 191, 242, 255));
-    titleLabel->setFontColor(normalFontColor);
-    titleLabel->setFrameColor(frameColor);
-    titleLabel->setHoriAlign(align);
-    titleLabel->setFont(font);
-    // The container takes over the reference the label was made with; titleLabel holds its own.
-    if (container != nullptr) {
-        container->addView(titleLabel);
-        container->addView(this);
-    } else {
-        titleLabel->forget();
-    }
+    addTitleLabel(this, CColor(12, 191, 242, 255), container, align, font);
     setVisible(visible);
 }
 
@@ -48,21 +36,12 @@ CMouseEventResult CKQWIKickButton::onMouseDown(CPoint& where, const CButtonState
 
 CMouseEventResult CKQWIKickButton::onMouseEntered(CPoint&, const CButtonState&)
 {
-    titleLabel->setFontColor(hoverFontColor);
-    titleLabel->setBackColor(hoverBackColor);
-    hovered = true;
-    if (onHoverEnter != nullptr && onHoverEnterContext != nullptr)
-        onHoverEnter(onHoverEnterContext, this);
+    enterHover(this);
     return VSTGUI::kMouseEventNotHandled;
 }
 
 CMouseEventResult CKQWIKickButton::onMouseExited(CPoint&, const CButtonState&)
 {
-    titleLabel->setFontColor(normalFontColor);
-    titleLabel->setBackColor(normalBackColor);
-    hovered = false;
-    leaveTime = static_cast<uint32_t>(kq_ticks());
-    if (onHoverLeave != nullptr && onHoverLeaveContext != nullptr)
-        onHoverLeave(onHoverLeaveContext, this);
+    leaveHover(this);
     return VSTGUI::kMouseEventNotHandled;
 }

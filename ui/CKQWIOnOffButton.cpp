@@ -1,8 +1,7 @@
 #include "ui/CKQWIOnOffButton.h"
 
+#include "ui/CKQWITitledButtonInternal.h"
 #include "base/KQUtils.h"
-
-#include "platform/vstgui/CViewContainer.h"
 
 using VSTGUI::CButtonState;
 using VSTGUI::CMouseEventResult;
@@ -16,17 +15,7 @@ CKQWIOnOffButton::CKQWIOnOffButton(const VSTGUI::CRect& size, VSTGUI::IControlLi
       hoverBackColor(0, 0, 0, 0), normalFontColor(255, 255, 255, 255), hoverFontColor(86, 207, 255, 255),
       frameColor(0, 0, 0, 0), leaveTime(static_cast<uint32_t>(kq_ticks()))
 {
-    titleLabel->setBackColor(VSTGUI::kTransparentCColor);
-    titleLabel->setFontColor(normalFontColor);
-    titleLabel->setFrameColor(frameColor);
-    titleLabel->setHoriAlign(align);
-    titleLabel->setFont(font);
-    if (container != nullptr) {
-        container->addView(titleLabel);
-        container->addView(this);
-    } else {
-        titleLabel->forget();
-    }
+    addTitleLabel(this, VSTGUI::kTransparentCColor, container, align, font);
     setVisible(visible);
 }
 
@@ -52,21 +41,12 @@ CMouseEventResult CKQWIOnOffButton::onMouseEntered(CPoint&, const CButtonState&)
 {
     if (!hoverEnabled)
         return VSTGUI::kMouseEventNotHandled;
-    titleLabel->setFontColor(hoverFontColor);
-    titleLabel->setBackColor(hoverBackColor);
-    hovered = true;
-    if (onHoverEnter != nullptr && onHoverEnterContext != nullptr)
-        onHoverEnter(onHoverEnterContext, this);
+    enterHover(this);
     return VSTGUI::kMouseEventNotHandled;
 }
 
 CMouseEventResult CKQWIOnOffButton::onMouseExited(CPoint&, const CButtonState&)
 {
-    titleLabel->setFontColor(normalFontColor);
-    titleLabel->setBackColor(normalBackColor);
-    hovered = false;
-    leaveTime = static_cast<uint32_t>(kq_ticks());
-    if (onHoverLeave != nullptr && onHoverLeaveContext != nullptr)
-        onHoverLeave(onHoverLeaveContext, this);
+    leaveHover(this);
     return VSTGUI::kMouseEventNotHandled;
 }

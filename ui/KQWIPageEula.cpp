@@ -98,14 +98,8 @@ void KQWIPageEula::setupPage()
             auto* button = new CKQWILinkButton(buttonRect, this, tagLink, address.c_str(), scrollView, VSTGUI::kCenterText,
                                                resources->fonts[4], true);
             kq_strncpy(button->url, address.c_str(), 1024, '\0');
-            button->normalBackColor = getBackgroundColor();
-            button->hoverBackColor = getBackgroundColor();
-            button->normalFontColor = uiColorTable[11];
-            button->hoverFontColor = uiColorTable[13];
-            button->frameColor = uiColorTable[10];
-            button->titleLabel->setBackColor(button->normalBackColor);
-            button->titleLabel->setFontColor(button->normalFontColor);
-            button->titleLabel->setFrameColor(button->frameColor);
+            // On the page's background, colour 4.
+            setTitleColors(button, 4, 4, 11, 13, 10);
             linkButtons.push_back(button);
         }
         lineRect.offset(0, lineStep);

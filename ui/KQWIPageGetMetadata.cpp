@@ -2,12 +2,11 @@
 
 #include "ui/CKQWIKickButton.h"
 #include "ui/CKQWIProgressBar.h"
+#include "ui/KQWIProgressPageLayout.h"
 #include "ui/KQWIResources.h"
-#include "ui/KQWIUIConstants.h"
 #include "ui/KQWIUIHelpers.h"
 #include "catalogue/UserData.h"
 #include "catalogue/WebInstallerData.h"
-#include "platform/vstgui/CBitmap.h"
 #include "platform/vstgui/CTextLabel.h"
 
 #include <algorithm>
@@ -27,37 +26,10 @@ KQWIPageGetMetadata::KQWIPageGetMetadata(VSTGUI::IControlListener* editorListene
 
 void KQWIPageGetMetadata::setupPage()
 {
-    const double right = getViewSize().right;
-    setBackgroundColor(uiColorTable[4]);
+    addProgressPageHead(this, "Get Orvanta Server Information", titleLabel, progressFrame, progressBar, statusLabel);
 
-    auto* logo = new VSTGUI::CViewContainer(resources->logoRect);
-    logo->setBackground(resources->logoBitmap);
-    addView(logo);
-
-    titleLabel = createTextLabel(headerRect, "Get Orvanta Server Information", uiColorTable[8], uiColorTable[10],
-                                 VSTGUI::kCenterText, resources->fonts[15], uiColorTable[10]);
-    addView(titleLabel);
-
-    VSTGUI::CBitmap* frameBitmap = loadBitmap("ProgressBarFrame.png", 2.0);
-    const CRect frameRect(353, 156, 353 + frameBitmap->getWidth(), 157 + frameBitmap->getHeight());
-    progressFrame = new VSTGUI::CViewContainer(frameRect);
-    progressFrame->setBackground(frameBitmap);
-    addView(progressFrame);
-    frameBitmap->forget();
-
-    const CRect barRect(frameRect.left + 2, frameRect.top + 3, frameRect.right - 2, frameRect.bottom - 2);
-    progressBar = new CKQWIProgressBar(barRect);
-    addView(progressBar);
-    statusLabel = createTextLabel(barRect, "", uiColorTable[1], uiColorTable[10], VSTGUI::kCenterText,
-                                  resources->fonts[6], uiColorTable[10]);
-    addView(statusLabel);
-
-    line1Label = createTextLabel(CRect(0, 300, right, 320), "", uiColorTable[8], uiColorTable[10],
-                                 VSTGUI::kCenterText, resources->fonts[0], uiColorTable[10]);
-    line2Label = createTextLabel(CRect(0, 320, right, 340), "", uiColorTable[8], uiColorTable[10],
-                                 VSTGUI::kCenterText, resources->fonts[0], uiColorTable[10]);
-    addView(line1Label);
-    addView(line2Label);
+    line1Label = addMessageLine(this, 300, resources->fonts[0]);
+    line2Label = addMessageLine(this, 320, resources->fonts[0]);
     line1Label->setVisible(false);
     line2Label->setVisible(false);
 

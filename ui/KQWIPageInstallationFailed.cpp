@@ -3,7 +3,6 @@
 #include "ui/CKQWIKickButton.h"
 #include "ui/KQWIResources.h"
 #include "ui/KQWIResultPageLayout.h"
-#include "ui/KQWIUIConstants.h"
 #include "ui/KQWIUIHelpers.h"
 #include "services/KQWIInstallationHelperConnection.h"
 #include "catalogue/WebInstallerData.h"
@@ -20,7 +19,6 @@ KQWIPageInstallationFailed::KQWIPageInstallationFailed(VSTGUI::IControlListener*
 
 void KQWIPageInstallationFailed::setupPage()
 {
-    const double right = getViewSize().right;
     titleLabel = addResultPageHead(this, "IconFailure.png", "Installation failed");
     new CKQWIKickButton(CRect(354, 450, 478, 486), this, tagBuildAnother, "Build Another", this,
                         VSTGUI::kCenterText, resources->fonts[14], true);
@@ -28,12 +26,8 @@ void KQWIPageInstallationFailed::setupPage()
                         resources->fonts[14], true);
     new CKQWIKickButton(CRect(618, 450, 742, 486), this, tagRetry, "Retry", this, VSTGUI::kCenterText,
                         resources->fonts[14], true);
-    line1Label = createTextLabel(CRect(0, 540, right, 560), "", uiColorTable[8], uiColorTable[10],
-                                 VSTGUI::kCenterText, resources->fonts[0], uiColorTable[10]);
-    line2Label = createTextLabel(CRect(0, 560, right, 580), "", uiColorTable[8], uiColorTable[10],
-                                 VSTGUI::kCenterText, resources->fonts[0], uiColorTable[10]);
-    addView(line1Label);
-    addView(line2Label);
+    line1Label = addMessageLine(this, 540, resources->fonts[0]);
+    line2Label = addMessageLine(this, 560, resources->fonts[0]);
     setVisible(false);
 }
 

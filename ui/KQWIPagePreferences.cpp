@@ -123,14 +123,7 @@ VSTGUI::CScrollView* KQWIPagePreferences::addTextView(VSTGUI::CViewContainer* su
                       line.left + link.size() * pointsPerCharacter, line.bottom),
                 this, tagTextLink, address.c_str(), scroll, VSTGUI::kCenterText, resources->fonts[4], true);
             kq_strncpy(button->url, address.c_str(), 1024, '\0');
-            button->normalBackColor = uiColorTable[2];
-            button->hoverBackColor = uiColorTable[2];
-            button->normalFontColor = uiColorTable[11];
-            button->hoverFontColor = uiColorTable[13];
-            button->frameColor = uiColorTable[10];
-            button->titleLabel->setBackColor(button->normalBackColor);
-            button->titleLabel->setFontColor(button->normalFontColor);
-            button->titleLabel->setFrameColor(button->frameColor);
+            setTitleColors(button, 2, 2, 11, 13, 10);
         }
         line.offset(0, lineStep);
         position += length + 1;

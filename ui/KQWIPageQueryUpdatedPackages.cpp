@@ -2,11 +2,9 @@
 
 #include "ui/CKQWIKickButton.h"
 #include "ui/CKQWIProgressBar.h"
+#include "ui/KQWIProgressPageLayout.h"
 #include "ui/KQWIResources.h"
-#include "ui/KQWIUIConstants.h"
-#include "ui/KQWIUIHelpers.h"
 #include "catalogue/WebInstallerData.h"
-#include "platform/vstgui/CBitmap.h"
 #include "platform/vstgui/CTextLabel.h"
 
 using VSTGUI::CRect;
@@ -21,31 +19,10 @@ KQWIPageQueryUpdatedPackages::KQWIPageQueryUpdatedPackages(VSTGUI::IControlListe
 
 void KQWIPageQueryUpdatedPackages::setupPage()
 {
-    setBackgroundColor(uiColorTable[4]);
-    auto* logo = new VSTGUI::CViewContainer(resources->logoRect);
-    logo->setBackground(resources->logoBitmap);
-    addView(logo);
+    addProgressPageHead(this, "Check for Updates", titleLabel, progressFrame, progressBar, statusLabel);
 
-    titleLabel = createTextLabel(headerRect, "Check for Updates", uiColorTable[8], uiColorTable[10],
-                                 VSTGUI::kCenterText, resources->fonts[15], uiColorTable[10]);
-    addView(titleLabel);
-
-    VSTGUI::CBitmap* frameImage = loadBitmap("ProgressBarFrame.png", 2.0);
-    const CRect frameRect(353, 156, 353 + frameImage->getWidth(), 157 + frameImage->getHeight());
-    progressFrame = new VSTGUI::CViewContainer(frameRect);
-    progressFrame->setBackground(frameImage);
-    frameImage->forget();
-    addView(progressFrame);
-
-    const CRect barRect(frameRect.left + 2, frameRect.top + 3, frameRect.right - 2, frameRect.bottom - 2);
-    progressBar = new CKQWIProgressBar(barRect);
-    addView(progressBar);
-
-    statusLabel = createTextLabel(barRect, "", uiColorTable[1], uiColorTable[10], VSTGUI::kCenterText,
-                                  resources->fonts[6], uiColorTable[10]);
-    addView(statusLabel);
-
-    cancelButton = new CKQWIKickButton(CRect(652, barRect.bottom + 32, 756, barRect.bottom + 68), this, tagCancel,
+    const double barBottom = progressBar->getViewSize().bottom;
+    cancelButton = new CKQWIKickButton(CRect(652, barBottom + 32, 756, barBottom + 68), this, tagCancel,
                                        "Cancel scan", this, VSTGUI::kCenterText, resources->fonts[14], true);
     cancelButton->setVisible(false);
 

@@ -117,14 +117,7 @@ void KQWIPageUpdate::setupPage()
     linkButton = new CKQWILinkButton(CRect(0, 476, width, 496), this, tagLink, host.c_str(), resultView,
                                      VSTGUI::kCenterText, resources->fonts[3], true);
     kq_strncpy(linkButton->url, downloadPageAddress().c_str(), 1024, '\0');
-    linkButton->normalBackColor = clear;
-    linkButton->hoverBackColor = clear;
-    linkButton->normalFontColor = uiColorTable[6];
-    linkButton->hoverFontColor = uiColorTable[13];
-    linkButton->frameColor = clear;
-    linkButton->titleLabel->setBackColor(clear);
-    linkButton->titleLabel->setFontColor(linkButton->normalFontColor);
-    linkButton->titleLabel->setFrameColor(clear);
+    setTitleColors(linkButton, 10, 10, 6, 13, 10);
     linkButtons.push_back(linkButton);
     retryButton = button(resultView, CRect(420, 530, 544, 566), tagUpdate, "Retry");
     resultExitButton = button(resultView, CRect(552, 530, 676, 566), tagExit, "Not now");

@@ -28,6 +28,14 @@ VSTGUI::CTextLabel* createTextLabel(const CRect& size, const char* text, const V
     return label;
 }
 
+VSTGUI::CTextLabel* addMessageLine(VSTGUI::CViewContainer* container, VSTGUI::CCoord top, VSTGUI::CFontDesc* font)
+{
+    auto* label = createTextLabel(CRect(0, top, container->getViewSize().right, top + 20), "", uiColorTable[8],
+                                  uiColorTable[10], VSTGUI::kCenterText, font, uiColorTable[10]);
+    container->addView(label);
+    return label;
+}
+
 CBitmap* loadBitmap(const char* name, double scaleFactor)
 {
     auto* bitmap = new CBitmap(VSTGUI::CResourceDescription(name));

@@ -25,6 +25,9 @@ class KQWIHoverKickButton;
 VSTGUI::CTextLabel* createTextLabel(const VSTGUI::CRect& size, const char* text, const VSTGUI::CColor& fontColor,
                                     const VSTGUI::CColor& backColor, VSTGUI::CHoriTxtAlign align,
                                     VSTGUI::CFontDesc* font, const VSTGUI::CColor& frameColor);
+// An empty line of message text, centred in colour 8 across container and 20 points high from
+// top; added to container.
+VSTGUI::CTextLabel* addMessageLine(VSTGUI::CViewContainer* container, VSTGUI::CCoord top, VSTGUI::CFontDesc* font);
 // An image of the bundle's Resources with its scale factor (a 2.0 image of 200 x 100 pixels
 // measures 100 x 50 points). Always a bitmap: a missing image has height 0 and no scale factor.
 VSTGUI::CBitmap* loadBitmap(const char* name, double scaleFactor);

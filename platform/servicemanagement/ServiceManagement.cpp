@@ -9,10 +9,7 @@
 #include "platform/servicemanagement/LaunchDaemonJob.h"
 #include "platform/xpc/XPCCodeRequirement.h"
 
-#include <glib.h>
-
 #include <cstring>
-#include <fstream>
 #include <vector>
 
 #include <unistd.h>
@@ -22,20 +19,6 @@ static bool fail(std::string* error, const std::string& reason)
     if (error != nullptr)
         *error = reason;
     return false;
-}
-
-static std::string fileDigest(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return {};
-    GChecksum* checksum = g_checksum_new(G_CHECKSUM_SHA256);
-    char buffer[65536];
-    while (file.read(buffer, sizeof buffer) || file.gcount() > 0)
-        g_checksum_update(checksum, reinterpret_cast<const guchar*>(buffer), file.gcount());
-    std::string digest = file.eof() ? g_checksum_get_string(checksum) : "";
-    g_checksum_free(checksum);
-    return digest;
 }
 
 static bool readHelperLists(const std::string& helperPath, const std::string& label,
@@ -69,7 +52,7 @@ bool SMHelperMatchesClient(const std::string& helperPath, const std::string& lab
     PropertyList info;
     if (!readHelperLists(helperPath, label, info, launchdPlist, error))
         return false;
-    const std::string digest = fileDigest(clientExecutable);
+    const std::string digest = XPCCodeRequirement::digestOfFile(clientExecutable);
     for (const std::string& text : info.getStringArray({"SMAuthorizedClients"})) {
         XPCCodeRequirement requirement;
         if (requirement.parse(text) && requirement.identifier() == clientIdentifier

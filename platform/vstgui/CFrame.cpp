@@ -77,10 +77,8 @@ void CFrame::setFocusView(CView* view)
 {
     if (view == focusView)
         return;
-    CView* old = focusView;
-    focusView = view;
-    if (old != nullptr)
-        old->looseFocus();
+    adoptFocusView(view);
+    // The old view's looseFocus may have moved the focus on.
     if (view != nullptr && focusView == view)
         view->takeFocus();
 }

@@ -8,6 +8,12 @@
 
 namespace VSTGUI {
 
+// Whether child takes the mouse at local, a point in its parent's coordinates.
+static bool takesMouseAt(const CView* child, const CPoint& local)
+{
+    return child->isVisible() && child->getMouseEnabled() && child->getMouseableArea().pointInside(local);
+}
+
 CViewContainer::CViewContainer(const CRect& size) : CView(size) {}
 
 CViewContainer::CViewContainer(const CViewContainer& other)
@@ -95,7 +101,7 @@ CView* CViewContainer::getViewAt(const CPoint& where, bool deep) const
     local.offset(-getViewSize().left, -getViewSize().top);
     for (auto it = children.rbegin(); it != children.rend(); ++it) {
         CView* child = *it;
-        if (!child->isVisible() || !child->getMouseEnabled() || !child->getMouseableArea().pointInside(local))
+        if (!takesMouseAt(child, local))
             continue;
         if (deep)
             if (auto* container = dynamic_cast<CViewContainer*>(child))
@@ -161,8 +167,7 @@ CMouseEventResult CViewContainer::onMouseDown(CPoint& where, const CButtonState&
     const std::vector<CView*> snapshot = children;
     for (auto it = snapshot.rbegin(); it != snapshot.rend(); ++it) {
         CView* child = *it;
-        if (!isChild(child) || !child->isVisible() || !child->getMouseEnabled()
-            || !child->getMouseableArea().pointInside(local))
+        if (!isChild(child) || !takesMouseAt(child, local))
             continue;
         CPoint point = local;
         const CMouseEventResult result = child->onMouseDown(point, buttons);
@@ -204,15 +209,12 @@ CMouseEventResult CViewContainer::onMouseMoved(CPoint& where, const CButtonState
 bool CViewContainer::onWheel(const CPoint& where, const CMouseWheelAxis& axis, const float& distance,
                              const CButtonState& buttons)
 {
+    CView* child = getViewAt(where);
+    if (child == nullptr)
+        return false;
     CPoint local = where;
     local.offset(-getViewSize().left, -getViewSize().top);
-    for (auto it = children.rbegin(); it != children.rend(); ++it) {
-        CView* child = *it;
-        if (!child->isVisible() || !child->getMouseEnabled() || !child->getMouseableArea().pointInside(local))
-            continue;
-        return child->onWheel(local, axis, distance, buttons);
-    }
-    return false;
+    return child->onWheel(local, axis, distance, buttons);
 }
 
 } // namespace VSTGUI

@@ -1,6 +1,9 @@
 #include "platform/xpc/XPCCodeRequirement.h"
 
+#include <glib.h>
+
 #include <algorithm>
+#include <fstream>
 
 static bool isHexDigest(const std::string& text)
 {
@@ -95,4 +98,18 @@ bool XPCCodeRequirement::admitsDigest(const std::string& digest) const
 bool XPCCodeRequirement::isSatisfiedBy(const XPCCaller& caller) const
 {
     return !caller.executableDigest.empty() && admitsDigest(caller.executableDigest);
+}
+
+std::string XPCCodeRequirement::digestOfFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return {};
+    GChecksum* checksum = g_checksum_new(G_CHECKSUM_SHA256);
+    char buffer[65536];
+    while (file.read(buffer, sizeof buffer) || file.gcount() > 0)
+        g_checksum_update(checksum, reinterpret_cast<const guchar*>(buffer), file.gcount());
+    std::string digest = file.eof() ? g_checksum_get_string(checksum) : "";
+    g_checksum_free(checksum);
+    return digest;
 }

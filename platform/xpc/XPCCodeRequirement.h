@@ -23,6 +23,10 @@ public:
     bool isSatisfiedBy(const XPCCaller& caller) const;
     bool admitsDigest(const std::string& digest) const;
 
+    // The digest of the file at path in the requirement's form (SHA-256, lower-case hex); empty
+    // when the file can't be read to its end.
+    static std::string digestOfFile(const std::string& path);
+
 private:
     std::string bundleIdentifier;
     std::vector<std::string> digests;

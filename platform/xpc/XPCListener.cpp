@@ -1,6 +1,7 @@
 #include "platform/xpc/XPCListener.h"
 
 #include "platform/security/ProcessIdentity.h"
+#include "platform/xpc/XPCCodeRequirement.h"
 #include "platform/xpc/XPCReplyInternal.h"
 #include "platform/xpc/XPCWireInternal.h"
 
@@ -8,7 +9,6 @@
 
 #include <atomic>
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -75,17 +75,7 @@ private:
 static std::string digestOfExecutable(pid_t pid)
 {
     // /proc/<pid>/exe opens the very file the process runs, even when it was moved or replaced.
-    std::ifstream file("/proc/" + std::to_string(pid) + "/exe", std::ios::binary);
-    if (!file)
-        return {};
-    GChecksum* checksum = g_checksum_new(G_CHECKSUM_SHA256);
-    char buffer[65536];
-    while (file.read(buffer, sizeof buffer) || file.gcount() > 0)
-        g_checksum_update(checksum, reinterpret_cast<const guchar*>(buffer), file.gcount());
-    const bool complete = file.eof();
-    std::string digest = complete ? g_checksum_get_string(checksum) : "";
-    g_checksum_free(checksum);
-    return digest;
+    return XPCCodeRequirement::digestOfFile("/proc/" + std::to_string(pid) + "/exe");
 }
 
 // The bus's own record of the peer: its process and user. False on any error.

@@ -1,55 +1,28 @@
 #include "app/WebInstallerUI.h"
 
 #include "pages/KQWIPageDownload.h"
-#include "catalogue/UserData.h"
 #include "catalogue/WebInstallerData.h"
-#include "base/KQWIDataHelper.h"
-#include "tests/support/EnvironmentGuard.h"
+#include "tests/app/TestEditor.h"
 #include "tests/support/TempRoot.h"
 #include "platform/vstgui/CTextLabel.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <cstring>
 #include <thread>
 
 namespace {
 
-// The real editor with the real download page.
-class DownloadEditor : public WebInstallerUI
-{
-public:
-    KQWIPageDownload* downloadPage() const { return pageDownload; }
-    uint32_t clock = 100000;
-
-protected:
-    uint32_t nowTicks() override { return clock; }
-};
-
 class DownloadPageEditorTest : public ::testing::Test
 {
 protected:
-    NoSystemBus bus;
-
     void SetUp() override
     {
-        UserData::instance().agreement = false;
-        KQWIDataHelper::mkdirRecursive(KQWIDataHelper::getDataCachePath(), 0755);
-        ASSERT_TRUE(editor.open(nullptr));
+        ASSERT_TRUE(editor.openWithoutBus());
         // A selected product that no file list offers: the run has nothing to fetch.
-        WebInstallerData* data = editor.getData();
-        DownloadLocation& location = data->downloadLocations.emplace_back();
-        location.id = 0;
-        std::strcpy(location.name, "Release");
-        data->fileInfoMaps.resize(1);
-        data->vendors.emplace_back(1, "Orvanta");
-        data->formats.emplace_back(3, "VST3", "vst3").selected = true;
-        Product& product = data->products.emplace_back(1, "Reverb", "Reverb", false, false, 1);
-        product.formatIds = {3};
+        Product& product = editor.addReverb(3);
+        editor.getData()->formats.back().selected = true;
         product.packageBaseNames = {"Reverb"};
-        product.downloadLocation = &data->downloadLocations[0];
         product.selected = true;
     }
 
@@ -58,7 +31,7 @@ protected:
     void report(int page, int result) { WebInstallerUI::pageResultCallback(&editor, page, result); }
 
     TempRoot root;
-    DownloadEditor editor;
+    TestEditor editor;
 };
 
 } // namespace

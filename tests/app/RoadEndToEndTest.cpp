@@ -6,6 +6,7 @@
 // every page and the logs stay next to the test binary.
 
 #include "tests/support/EnvironmentGuard.h"
+#include "tests/support/FileText.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TempRoot.h"
 #include "tests/support/TestUser.h"
@@ -34,14 +35,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 // One computer: a system root with the application's bundle, the service's CA and the sanitizer's
 // suppressions in it, and the user's home folder below it.
@@ -75,7 +68,7 @@ struct Computer
                                          | fs::perms::others_read | fs::perms::others_exec);
         fs::permissions(root.at("/tmp"), fs::perms::all | fs::perms::sticky_bit);
         std::ofstream(root.at("/etc/lsan.supp"))
-            << readFile(KQ_GTK_SUPPRESSIONS) << "\n" << readFile(KQ_FONTCONFIG_SUPPRESSIONS);
+            << readText(KQ_GTK_SUPPRESSIONS) << "\n" << readText(KQ_FONTCONFIG_SUPPRESSIONS);
         if (user.change
             && runProgram({"chown", "-R", std::to_string(user.uid) + ":" + std::to_string(user.gid), home})
                        .status
@@ -153,7 +146,7 @@ Tree pluginTree(const std::string& root)
             } else if (fs::is_directory(status)) {
                 node.kind = 'd';
             } else {
-                node.content = readFile(entry->path().string());
+                node.content = readText(entry->path().string());
             }
             tree[entry->path().string().substr(root.size())] = node;
         }
@@ -228,7 +221,7 @@ bool unpackInto(const std::vector<std::string>& packages, const std::string& roo
 std::set<std::string> statusFileNames(const std::string& home)
 {
     std::set<std::string> names;
-    const std::string text = readFile(home + "/Library/Application Support/Orvanta Kitloom/InstalledProducts.json");
+    const std::string text = readText(home + "/Library/Application Support/Orvanta Kitloom/InstalledProducts.json");
     const nlohmann::json records = nlohmann::json::parse(text, nullptr, false);
     if (!records.is_array())
         return names;
@@ -307,7 +300,7 @@ TEST(RoadEndToEndTest, InstallsThenExportsTheSelectionAndASecondComputerImportsT
 
     // The application's own sanitizer findings fail the test as well.
     for (const std::string& folder : {installed, imported}) {
-        const std::string log = readFile(folder + "/app.log");
+        const std::string log = readText(folder + "/app.log");
         EXPECT_EQ(std::string::npos, log.find("Sanitizer")) << log;
     }
 }

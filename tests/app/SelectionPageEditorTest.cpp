@@ -1,6 +1,5 @@
 #include "app/WebInstallerUI.h"
 
-#include "tests/support/EnvironmentGuard.h"
 #include "tests/support/PageTestSupport.h"
 
 #include "pages/CKQWILinkCheckboxOnOffButton.h"
@@ -11,7 +10,7 @@
 #include "ui/KQWIHoverKickButton.h"
 #include "catalogue/UserData.h"
 #include "catalogue/WebInstallerData.h"
-#include "base/KQWIDataHelper.h"
+#include "tests/app/TestEditor.h"
 #include "tests/support/TempRoot.h"
 #include "platform/vstgui/CFrame.h"
 #include "platform/vstgui/COnOffButton.h"
@@ -19,47 +18,17 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <cstring>
-
 namespace {
-
-// The real editor with the real selection page, driven through the editor's frame.
-class SelectionEditor : public WebInstallerUI
-{
-public:
-    KQWIPageSelection* selectionPage() const { return pageSelection; }
-    size_t retired() const { return retiredPages.size(); }
-    uint32_t clock = 100000;
-
-protected:
-    uint32_t nowTicks() override { return clock; }
-};
 
 class SelectionPageEditorTest : public ::testing::Test
 {
 protected:
-    NoSystemBus bus;
-
     void SetUp() override
     {
-        UserData& user = UserData::instance();
-        user.agreement = false;
-        user.installationType = 0;
-        KQWIDataHelper::mkdirRecursive(KQWIDataHelper::getDataCachePath(), 0755);
-        ASSERT_TRUE(editor.open(nullptr));
-        // The catalogue as a fetch leaves it; without image addresses the loader fetches nothing.
-        WebInstallerData* data = editor.getData();
-        DownloadLocation& location = data->downloadLocations.emplace_back();
-        location.id = 0;
-        std::strcpy(location.name, "Release");
-        data->fileInfoMaps.resize(1);
-        data->vendors.emplace_back(1, "Orvanta");
-        data->formats.emplace_back(1, "VST3", "vst3");
-        Product& product = data->products.emplace_back(1, "Reverb", "Reverb", false, false, 1);
-        product.formatIds = {1};
-        WebInstallerData::addPackageFormat(product, 18);
-        product.downloadLocation = &data->downloadLocations[0];
+        UserData::instance().installationType = 0;
+        ASSERT_TRUE(editor.openWithoutBus());
+        // Without image addresses the loader fetches nothing.
+        WebInstallerData::addPackageFormat(editor.addReverb(1), 18);
     }
 
     void TearDown() override { editor.close(); }
@@ -83,7 +52,7 @@ protected:
     }
 
     TempRoot root;
-    SelectionEditor editor;
+    TestEditor editor;
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 // the demo account signed in and the catalogue loaded from the stand-in web service. The
 // window's last picture is kept next to the test binary.
 
+#include "tests/support/FileText.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TempRoot.h"
 #include "tests/support/TestUser.h"
@@ -58,14 +59,6 @@ bool xdotool(const std::vector<std::string>& arguments)
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
     return false;
-}
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
 }
 
 // The application in a process group of its own, ended with its children on every exit path.
@@ -243,7 +236,7 @@ TEST(SignInEndToEndTest, LicenceAcceptedDemoAccountSignedInCatalogueLoaded)
     ASSERT_FALSE(copied) << "cannot copy the CA: " << copied.message();
     // The sanitizer's leak suppressions for the toolkit and for fontconfig, in one file.
     const std::string suppressions = root.at("/lsan.supp");
-    std::ofstream(suppressions) << readFile(KQ_GTK_SUPPRESSIONS) << "\n" << readFile(KQ_FONTCONFIG_SUPPRESSIONS);
+    std::ofstream(suppressions) << readText(KQ_GTK_SUPPRESSIONS) << "\n" << readText(KQ_FONTCONFIG_SUPPRESSIONS);
     if (user.change) {
         const std::string owner = std::to_string(user.uid) + ":" + std::to_string(user.gid);
         ASSERT_EQ(0, runProgram({"chown", "-R", owner, root.path()}).status);
@@ -293,7 +286,7 @@ TEST(SignInEndToEndTest, LicenceAcceptedDemoAccountSignedInCatalogueLoaded)
         return !window.empty();
     });
     ASSERT_TRUE(shown) << "the window \"" << windowTitle << "\" did not appear; see " << appLog << "\n"
-                       << readFile(appLog);
+                       << readText(appLog);
 
     // Licence page: Accept (796, 644, 900, 680). Sign-in page: e-mail (410, 292, 692, 324) and
     // password (410, 338, 692, 370); Return signs in. The pages fill the window from its origin.
@@ -316,7 +309,7 @@ TEST(SignInEndToEndTest, LicenceAcceptedDemoAccountSignedInCatalogueLoaded)
     EXPECT_TRUE(xdotool({"key", "Return"}));
 
     const bool loaded = waitFor(app, std::chrono::seconds(25), [&statusFile] {
-        return readFile(statusFile).find(installedPackage) != std::string::npos;
+        return readText(statusFile).find(installedPackage) != std::string::npos;
     });
     const bool kept = screenshot(window, picture);
     std::cout << "sign-in form: " << form << "\nscreenshot: " << (kept ? picture : "none") << std::endl;
@@ -327,6 +320,6 @@ TEST(SignInEndToEndTest, LicenceAcceptedDemoAccountSignedInCatalogueLoaded)
     app.stop();
 
     // The application's own sanitizer findings fail the test as well.
-    const std::string log = readFile(appLog);
+    const std::string log = readText(appLog);
     EXPECT_EQ(std::string::npos, log.find("Sanitizer")) << log;
 }

@@ -2,6 +2,7 @@
 
 #include "base/KQWIDataHelper.h"
 #include "tests/support/FileSystemTraps.h"
+#include "tests/support/FileText.h"
 #include "tests/support/TempRoot.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,14 +19,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readText(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 bool store(const std::string& name, const std::string& text, std::string& path)
 {

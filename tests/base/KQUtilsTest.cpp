@@ -1,5 +1,6 @@
 #include "base/KQUtils.h"
 
+#include "tests/support/FileText.h"
 #include "tests/support/TempRoot.h"
 
 #include <gtest/gtest.h>
@@ -21,12 +22,6 @@ namespace {
 void writeFile(const std::string& path, const std::string& content)
 {
     std::ofstream(path, std::ios::binary) << content;
-}
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 } // namespace
@@ -231,7 +226,7 @@ TEST(KQUtilsTest, CopyFileReportsProgress)
 
     reported.clear();
     ASSERT_TRUE(kq_copyfile(copy.c_str(), source.c_str(), recordProgress));
-    EXPECT_EQ(content, readFile(copy));
+    EXPECT_EQ(content, readText(copy));
     ASSERT_EQ(3u, reported.size());
     EXPECT_DOUBLE_EQ(1024.0 / 2500.0, reported[0]);
     EXPECT_DOUBLE_EQ(1.0, reported[2]);

@@ -1,5 +1,6 @@
 #include "base/Logger.h"
 
+#include "tests/support/FileText.h"
 #include "tests/support/TempRoot.h"
 
 #include <gtest/gtest.h>
@@ -10,16 +11,6 @@
 #include <string>
 
 namespace fs = std::filesystem;
-
-namespace {
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-} // namespace
 
 TEST(LoggerTest, StartsOffAndNeedsBothNames)
 {
@@ -58,7 +49,7 @@ TEST(LoggerTest, WritesLinesInTheFixedFormat)
     const std::regex expected("1\\.4\\.0\\.23724 " + stamp + " INFO first \n"
                               "1\\.4\\.0\\.23724 " + stamp + " ERROR two\nlines \n"
                               "1\\.4\\.0\\.23724 " + stamp + " ERROR last \n");
-    const std::string content = readFile(logger.logPath);
+    const std::string content = readText(logger.logPath);
     EXPECT_TRUE(std::regex_match(content, expected)) << content;
 }
 
@@ -77,7 +68,7 @@ TEST(LoggerTest, StartsAfreshAboveOneMebibyte)
         logger.createLogPath();
         EXPECT_EQ(size == 1048576u, fs::exists(path));
         logger.log(Logger::LOG_INFO, "next");
-        const std::string content = readFile(path);
+        const std::string content = readText(path);
         if (size == 1048576u)
             EXPECT_EQ(std::string(size, 'x'), content.substr(0, size));
         else

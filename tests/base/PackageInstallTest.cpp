@@ -1,6 +1,7 @@
 #include "base/KQWIDataHelper.h"
 
 #include "tests/base/PackageImage.h"
+#include "tests/support/FileText.h"
 #include "tests/support/TempRoot.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +9,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -23,12 +23,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-std::string readText(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
 
 int modeOf(const std::string& path)
 {

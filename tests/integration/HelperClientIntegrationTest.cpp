@@ -4,6 +4,7 @@
 #include "services/KQWIInstallationHelperConnection.h"
 
 #include "tests/integration/ClientSandbox.h"
+#include "tests/support/FileText.h"
 #include "tests/support/ProgramRun.h"
 #include "catalogue/WebInstallerData.h"
 #include "helper/InstallationHelperProtocol.h"
@@ -20,7 +21,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,14 +34,6 @@ namespace fs = std::filesystem;
 
 const std::string label = kInstallationHelperServiceName;
 const char* const ladderChild = "KQ_LADDER_CHILD";
-
-std::string readText(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes)
 {

@@ -1,5 +1,6 @@
 // Runs inside tests/support/system-bus.sh: OV_SYSTEM_ROOT is the sandbox whose bus folders the
 // private dbus-daemon reads, polkitd decides, and OV_TEST_USER is an ordinary user.
+#include "tests/support/FileText.h"
 #include "tests/support/ProgramRun.h"
 #include "tools/package/KQPackageWriter.h"
 
@@ -9,7 +10,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -133,12 +133,6 @@ private:
         return true;
     }
 };
-
-static std::string readText(const std::string& path)
-{
-    std::ifstream file(path);
-    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
 
 static void writeText(const std::string& path, const std::string& text)
 {

@@ -2,6 +2,7 @@
 
 #include "base/KQWIDataHelper.h"
 #include "base/Logger.h"
+#include "tests/support/FileText.h"
 #include "tests/support/TempRoot.h"
 #include "tests/support/WebServiceFixture.h"
 #include "tools/package/KQPackageWriter.h"
@@ -12,7 +13,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -51,14 +51,6 @@ Bytes joined(Bytes head, const Bytes& tail)
 {
     head.insert(head.end(), tail.begin(), tail.end());
     return head;
-}
-
-std::string readText(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
 }
 
 void writeFile(const std::string& path, const Bytes& bytes)

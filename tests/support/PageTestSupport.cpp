@@ -134,3 +134,9 @@ double compareWithReference(VSTGUI::CFrame* frame, const std::string& dataFolder
     bitmap->forget();
     return differingShare(image, expected);
 }
+
+void expectMatchesReference(VSTGUI::CFrame* frame, const std::string& dataFolder, const std::string& name)
+{
+    std::string message;
+    EXPECT_LT(compareWithReference(frame, dataFolder, name, message), 0.002) << message;
+}

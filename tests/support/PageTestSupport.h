@@ -71,3 +71,5 @@ double differingShare(VSTGUI::COffscreenContext& actual, VSTGUI::COffscreenConte
 // Returns the share of differing pixels, 1.0 without reference.
 double compareWithReference(VSTGUI::CFrame* frame, const std::string& dataFolder, const std::string& name,
                             std::string& message);
+// Expects the drawing to differ from the reference in fewer than 0.2 % of its pixels.
+void expectMatchesReference(VSTGUI::CFrame* frame, const std::string& dataFolder, const std::string& name);

@@ -3,6 +3,7 @@
 #include "tools/package/KQPackageWriter.h"
 #include "base/KQData.h"
 #include "base/KQWIDataHelper.h"
+#include "tests/support/FileText.h"
 #include "tests/support/TempRoot.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -41,12 +41,6 @@ void writeFile(const std::string& path, const std::string& text, int mode)
     fs::create_directories(fs::path(path).parent_path());
     std::ofstream(path, std::ios::binary) << text;
     ::chmod(path.c_str(), static_cast<mode_t>(mode));
-}
-
-std::string readText(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
 int modeOf(const std::string& path)

@@ -44,8 +44,7 @@ protected:
     void expectMatches(KQWIPageBase* page, const std::string& name)
     {
         frame->addView(page);
-        std::string message;
-        EXPECT_LT(compareWithReference(frame.get(), KQ_UI_TEST_DATA, name, message), 0.002) << message;
+        expectMatchesReference(frame.get(), KQ_UI_TEST_DATA, name);
     }
 
     TempRoot root;
@@ -94,8 +93,7 @@ TEST_F(AccountPagesRenderingTest, CatalogueProgressAndMessage)
     page->line2Text = "Only import and installation of packages possible.";
     page->messageRequested.exchange(1);
     page->doIdleThings();
-    std::string message;
-    EXPECT_LT(compareWithReference(frame.get(), KQ_UI_TEST_DATA, "page_catalogue_message", message), 0.002) << message;
+    expectMatchesReference(frame.get(), KQ_UI_TEST_DATA, "page_catalogue_message");
 }
 
 TEST_F(AccountPagesRenderingTest, InstallationComplete)

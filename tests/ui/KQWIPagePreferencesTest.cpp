@@ -67,11 +67,7 @@ protected:
     KQWIPagePreferences* page = nullptr;
     PageResults results;
 
-    void expectReference(const std::string& name)
-    {
-        std::string message;
-        EXPECT_LT(compareWithReference(frame.get(), KQ_UI_TEST_DATA, name, message), 0.002) << message;
-    }
+    void expectReference(const std::string& name) { expectMatchesReference(frame.get(), KQ_UI_TEST_DATA, name); }
 
     void SetUp() override
     {

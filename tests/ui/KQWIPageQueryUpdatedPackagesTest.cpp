@@ -1,16 +1,11 @@
 #include "ui/KQWIPageQueryUpdatedPackages.h"
 
-#include "tests/support/PageResults.h"
-#include "tests/support/PageTestSupport.h"
-#include "tests/support/UITestFrame.h"
+#include "tests/ui/PageTestFixture.h"
 #include "ui/CKQWIKickButton.h"
 #include "ui/CKQWIProgressBar.h"
-#include "ui/KQWIResources.h"
 #include "catalogue/WebInstallerData.h"
 #include "base/KQPackage.h"
 #include "base/KQWIDataHelper.h"
-#include "tests/support/EnvironmentGuard.h"
-#include "tests/support/TempRoot.h"
 #include "platform/vstgui/CTextLabel.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +14,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <string>
 
 #include <fcntl.h>
@@ -33,30 +27,14 @@ namespace {
 const char* const plist = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>"
                           "<key>CFBundleShortVersionString</key><string>1.0.0</string></dict></plist>";
 
-class KQWIPageQueryUpdatedPackagesTest : public ::testing::Test
+class KQWIPageQueryUpdatedPackagesTest : public PageTestFixture
 {
 protected:
-    TempRoot root;
-    NoSystemBus bus;
-    KQWIResources resources;
-    UITestFrame frame{CRect(0, 0, 1100, 700)};
-    std::unique_ptr<WebInstallerData> data;
     KQWIPageQueryUpdatedPackages* page = nullptr;
-    PageResults results;
-
-    void expectReference(const std::string& name)
-    {
-        std::string message;
-        EXPECT_LT(compareWithReference(frame.get(), KQ_UI_TEST_DATA, name, message), 0.002) << message;
-    }
 
     void SetUp() override
     {
-        data = std::make_unique<WebInstallerData>(nullptr, nullptr);
-        page = new KQWIPageQueryUpdatedPackages(nullptr, CRect(0, 0, 1100, 700), 14, &resources, nullptr);
-        page->setResultCallback(&PageResults::callback, &results);
-        frame->addView(page);
-        page->data = data.get();
+        page = addPage(new KQWIPageQueryUpdatedPackages(nullptr, CRect(0, 0, 1100, 700), 14, &resources, nullptr));
     }
 
     // One VST3 product per name at the only download location, each installed with version

@@ -1,15 +1,9 @@
 #include "ui/KQWIPageVSTPath.h"
 
-#include "tests/support/PageResults.h"
-#include "tests/support/PageTestSupport.h"
-#include "tests/support/UITestFrame.h"
-#include "ui/KQWIResources.h"
+#include "tests/ui/PageTestFixture.h"
 #include "catalogue/UserData.h"
-#include "catalogue/WebInstallerData.h"
 #include "base/KQPackage.h"
 #include "base/KQWIDataHelper.h"
-#include "tests/support/EnvironmentGuard.h"
-#include "tests/support/TempRoot.h"
 #include "platform/appkit/ModalAlert.h"
 #include "platform/vstgui/CNewFileSelector.h"
 #include "platform/vstgui/CTextEdit.h"
@@ -17,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,32 +21,16 @@ namespace {
 
 constexpr unsigned char keyReturn = 4;
 
-class KQWIPageVSTPathTest : public ::testing::Test
+class KQWIPageVSTPathTest : public PageTestFixture
 {
 protected:
-    TempRoot root;
-    NoSystemBus bus;
-    KQWIResources resources;
-    UITestFrame frame{CRect(0, 0, 1100, 700)};
-    std::unique_ptr<WebInstallerData> data;
     KQWIPageVSTPath* page = nullptr;
-    PageResults results;
-
-    void expectReference(const std::string& name)
-    {
-        std::string message;
-        EXPECT_LT(compareWithReference(frame.get(), KQ_UI_TEST_DATA, name, message), 0.002) << message;
-    }
 
     void SetUp() override
     {
-        data = std::make_unique<WebInstallerData>(nullptr, nullptr);
         UserData::instance().vstpath.clear();
         UserData::instance().vst32path.clear();
-        page = new KQWIPageVSTPath(nullptr, CRect(0, 0, 1100, 700), 7, &resources, nullptr);
-        page->setResultCallback(&PageResults::callback, &results);
-        frame->addView(page);
-        page->data = data.get();
+        page = addPage(new KQWIPageVSTPath(nullptr, CRect(0, 0, 1100, 700), 7, &resources, nullptr));
         page->setupPage();
     }
 

@@ -153,8 +153,7 @@ TEST(KQWIRenderingTest, EveryControlMatchesItsReferenceImage)
     UITestFrame frame(CRect(0, 0, 640, 470));
     buildPage(frame.get(), resources, &listener);
 
-    std::string message;
-    EXPECT_LT(compareWithReference(frame.get(), KQ_UI_TEST_DATA, "controls", message), 0.002) << message;
+    expectMatchesReference(frame.get(), KQ_UI_TEST_DATA, "controls");
 }
 
 TEST(KQWIRenderingTest, HoverChangesTheButtonLooks)

@@ -45,6 +45,28 @@ bool readText(const std::string& path, std::string& text)
     return !file.bad();
 }
 
+// Reads a script to be packaged; an empty one counts as unreadable. Prints the failure.
+bool readScript(const std::string& path, const char* kind, std::string& text, std::ostream& err)
+{
+    if (readText(path, text) && !text.empty())
+        return true;
+    err << "ovpackage: cannot read " << kind << " script " << path << "\n";
+    return false;
+}
+
+// Sets index to the position of text among names.
+template <size_t count>
+bool findName(const char* const (&names)[count], const std::string& text, int& index)
+{
+    for (size_t i = 0; i < count; ++i) {
+        if (text == names[i]) {
+            index = static_cast<int>(i);
+            return true;
+        }
+    }
+    return false;
+}
+
 // Reads and verifies a package; prints the failure and returns false.
 bool load(const std::string& path, KQData& image, std::ostream& err)
 {
@@ -60,6 +82,17 @@ bool load(const std::string& path, KQData& image, std::ostream& err)
         err << "ovpackage: " << path << ": " << KQWIDataHelper::lastErrorStr1 << " "
             << KQWIDataHelper::lastErrorStr2 << "\n";
     return false;
+}
+
+// A command's arguments, the package first: checks their number and loads the package. Returns 0,
+// or the exit status of the failure it printed (2 for the usage, 1 for the package).
+int loadPackageArgument(const std::vector<std::string>& arguments, size_t count, KQData& image, std::ostream& err)
+{
+    if (arguments.size() != count) {
+        err << usage;
+        return 2;
+    }
+    return load(arguments[0], image, err) ? 0 : 1;
 }
 
 // Calls `visit` for every node of a verified image.
@@ -84,25 +117,15 @@ void forEachNode(const KQData& image, Visit visit)
 
 bool PackageTool::parseLocation(const std::string& text, int& location)
 {
-    const char* names[] = {"plugins", "au", "aax", "vst2", "vst3", "soundgrid", "applications", "temp"};
-    for (int i = 0; i < 8; ++i) {
-        if (text == names[i]) {
-            location = i;
-            return true;
-        }
-    }
-    return parseNumber(text, location);
+    const char* const names[] = {"plugins", "au", "aax", "vst2", "vst3", "soundgrid", "applications", "temp"};
+    return findName(names, text, location) || parseNumber(text, location);
 }
 
 bool PackageTool::parsePlatform(const std::string& text, int& platform)
 {
-    const char* names[] = {"mac", "windows", "win64", "win32", "venue"};
-    for (int i = 0; i < 5; ++i) {
-        if (text == names[i]) {
-            platform = i;
-            return true;
-        }
-    }
+    const char* const names[] = {"mac", "windows", "win64", "win32", "venue"};
+    if (findName(names, text, platform))
+        return true;
     if (text == "any") {
         platform = platformAny;
         return true;
@@ -165,10 +188,8 @@ int PackageTool::create(const std::vector<std::string>& arguments, std::ostream&
 
     std::string text;
     if (!preScript.empty()) {
-        if (!readText(preScript, text) || text.empty()) {
-            err << "ovpackage: cannot read pre-install script " << preScript << "\n";
+        if (!readScript(preScript, "pre-install", text, err))
             return 1;
-        }
         writer.addPreInstallScript(std::filesystem::path(preScript).filename().string(), text);
     }
     std::string error;
@@ -177,10 +198,8 @@ int PackageTool::create(const std::vector<std::string>& arguments, std::ostream&
         return 1;
     }
     if (!postScript.empty()) {
-        if (!readText(postScript, text) || text.empty()) {
-            err << "ovpackage: cannot read post-install script " << postScript << "\n";
+        if (!readScript(postScript, "post-install", text, err))
             return 1;
-        }
         writer.addPostInstallScript(std::filesystem::path(postScript).filename().string(), text);
     }
     if (writer.nodeCount() == 0) {
@@ -197,26 +216,18 @@ int PackageTool::create(const std::vector<std::string>& arguments, std::ostream&
 
 int PackageTool::verify(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err)
 {
-    if (arguments.size() != 1) {
-        err << usage;
-        return 2;
-    }
     KQData image;
-    if (!load(arguments[0], image, err))
-        return 1;
+    if (const int status = loadPackageArgument(arguments, 1, image, err); status != 0)
+        return status;
     out << arguments[0] << ": ok\n";
     return 0;
 }
 
 int PackageTool::list(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err)
 {
-    if (arguments.size() != 1) {
-        err << usage;
-        return 2;
-    }
     KQData image;
-    if (!load(arguments[0], image, err))
-        return 1;
+    if (const int status = loadPackageArgument(arguments, 1, image, err); status != 0)
+        return status;
     const KQPackageInfo info = KQWIDataHelper::getPackageInfo(image.getPtr(), image.getSize());
     out << "version " << KQPackageReader::readWord(image.getPtr(), image.getSize(), packageVersionOffset)
         << ", location " << info.location << ", platform " << info.platform << ", product \""
@@ -232,13 +243,9 @@ int PackageTool::list(const std::vector<std::string>& arguments, std::ostream& o
 
 int PackageTool::unpack(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err)
 {
-    if (arguments.size() != 2) {
-        err << usage;
-        return 2;
-    }
     KQData image;
-    if (!load(arguments[0], image, err))
-        return 1;
+    if (const int status = loadPackageArgument(arguments, 2, image, err); status != 0)
+        return status;
     const std::string& folder = arguments[1];
     KQInstallRoot target;
     if (!KQWIDataHelper::mkdirRecursive(folder, 0755) || !target.open(folder)) {
