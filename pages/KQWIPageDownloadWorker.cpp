@@ -73,6 +73,8 @@ private:
 };
 
 const char* const writeFailure = "Error: Couldn't write to temp folder. (DownloadError1)";
+// A listed size that no block of this computer's memory holds; the import says the same.
+const char* const tooLarge = "Package too large.; The package does not fit in the memory of this computer.";
 
 } // namespace
 
@@ -124,8 +126,10 @@ void KQWIPageDownload::runDownloads()
 KQWIPageDownload::ItemOutcome KQWIPageDownload::fetchItem(const DownloadItem& item, size_t position, KQData& block,
                                                           DownloadProgressArgs& args)
 {
-    if (item.size > block.getSize())
+    if (item.size > block.getSize()) {
+        errorText = tooLarge;
         return ItemOutcome::failed;
+    }
     // Named by the item's position in the list: "(0).ovpackage" and so on.
     char fileName[40];
     std::snprintf(fileName, sizeof fileName, "(%zu).ovpackage", position);

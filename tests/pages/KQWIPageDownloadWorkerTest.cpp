@@ -304,6 +304,19 @@ TEST_F(KQWIPageDownloadWorkerTest, AListedSizeBeyondMemoryFailsThatPackageAlone)
     EXPECT_EQ(0u, requestsFor("HugeReverb.vst3.mac64u2.ovpackage"));
 }
 
+TEST_F(KQWIPageDownloadWorkerTest, ASizeBeyondMemoryAloneSaysSoInsteadOfBlamingTheConnection)
+{
+    addLocation("Release");
+    catalogue->addFormat(3, "VST3", "vst3", true);
+    catalogue->addProduct(2, "Huge Reverb", 1, 0, {"HugeReverb"}, {3});
+    catalogue->offer(0, "HugeReverb.vst3.mac64u2.ovpackage", uint64_t(1) << 62);
+
+    runToCompletion();
+    EXPECT_TRUE(data->downloadedPaths.empty());
+    EXPECT_EQ("Package too large.; The package does not fit in the memory of this computer.",
+              textOf(page->line2Label));
+}
+
 TEST_F(KQWIPageDownloadWorkerTest, PauseHoldsTheTransferAndResumeFinishesIt)
 {
     addLocation("Release", "delay=20");
