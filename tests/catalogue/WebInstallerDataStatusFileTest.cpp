@@ -1,4 +1,5 @@
 #include "catalogue/WebInstallerData.h"
+#include "tests/support/FileText.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,14 +17,6 @@
 namespace {
 
 using nlohmann::json;
-
-std::string readText(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 void writeText(const std::string& path, const std::string& text)
 {

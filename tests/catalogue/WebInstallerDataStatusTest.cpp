@@ -1,4 +1,5 @@
 #include "catalogue/WebInstallerData.h"
+#include "tests/support/FileText.h"
 
 #include "tests/catalogue/SampleBundle.h"
 #include "platform/foundation/SystemRoot.h"
@@ -7,7 +8,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -59,14 +59,6 @@ public:
         return added;
     }
 };
-
-std::string readText(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 } // namespace
 

@@ -1,6 +1,7 @@
 // The installation worker with the helper's side answered by the test; the same roads through
 // the real helper are in tests/integration.
 #include "pages/KQWIPageInstallation.h"
+#include "tests/support/FileText.h"
 
 #include "tests/pages/InstallationPageFixture.h"
 #include "catalogue/KQWIInstallerBundle.h"
@@ -12,7 +13,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -70,14 +70,6 @@ protected:
         return run();
     }
 };
-
-std::string readText(const std::string& path)
-{
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "tests/pages/SelectionPageFixture.h"
 
+#include "tests/support/FileText.h"
 #include "tests/support/WebServiceFixture.h"
 
 #include "base/KQWIDataHelper.h"
@@ -10,7 +11,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <thread>
 
 #include <fcntl.h>
@@ -20,12 +20,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
 
 void writeFile(const std::string& path, const std::string& bytes)
 {
@@ -99,7 +93,7 @@ protected:
     // How often the service was asked for the path.
     int requests(const std::string& path) const
     {
-        const std::string log = readFile(service.logFile);
+        const std::string log = readText(service.logFile);
         int count = 0;
         for (size_t at = log.find(" " + path + " "); at != std::string::npos; at = log.find(" " + path + " ", at + 1))
             ++count;
@@ -119,7 +113,7 @@ TEST_F(KQWIPageSelectionImagesTest, FetchesOnlyWhatTheCacheLacksOrHasInAnotherVe
     const std::string fresh = serve("fresh.png");
     const std::string stale = serve("stale.png");
     const std::string blank = serve("space echo.png");
-    const std::string serverFresh = readFile(service.filesDir + fresh);
+    const std::string serverFresh = readText(service.filesDir + fresh);
     imaged(1, "Fresh", fresh, digestOf(service.filesDir + fresh));
     imaged(3, "Stale", stale, digestOf(service.filesDir + stale));
     imaged(4, "Root", "/", "");
@@ -132,7 +126,7 @@ TEST_F(KQWIPageSelectionImagesTest, FetchesOnlyWhatTheCacheLacksOrHasInAnotherVe
 
     loadImages();
     EXPECT_EQ(1, requests(fresh));
-    EXPECT_EQ(serverFresh, readFile(cachePath(1)));
+    EXPECT_EQ(serverFresh, readText(cachePath(1)));
     EXPECT_EQ(100, heightOf(product("Fresh")));
     EXPECT_EQ(0, requests("/" + folder + "/current.png")) << "the cached file has the catalogue's digest";
     EXPECT_EQ(40, heightOf(product("Current")));
@@ -159,7 +153,7 @@ TEST_F(KQWIPageSelectionImagesTest, FetchesOnlyWhatTheCacheLacksOrHasInAnotherVe
 
 TEST_F(KQWIPageSelectionImagesTest, ABrokenReplyLeavesTheOldFileAndItsPicture)
 {
-    const std::string whole = readFile(service.filesDir + serve("whole.png"));
+    const std::string whole = readText(service.filesDir + serve("whole.png"));
     writeFile(service.filesDir + "/" + folder + "/cut.png", whole.substr(0, whole.size() / 2));
     const std::string huge = serve("huge.png", 4000, 3000);
     // A private chunk after the header pads a decodable picture to 3 MiB.
