@@ -11,12 +11,9 @@
 #include "platform/vstgui/CBitmap.h"
 
 #include <atomic>
-#include <cerrno>
 #include <cstring>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -50,26 +47,16 @@ VSTGUI::PlatformBitmapPtr decodeImage(const uint8_t* bytes, uint64_t size)
 // maxImageBytes. A pipe, a folder or a device in its place is neither read nor waited on.
 std::vector<uint8_t> readCachedFile(const std::string& path)
 {
-    std::vector<uint8_t> bytes;
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    uint64_t size = 0;
+    const int fd = KQData::openRegularFile(path.c_str(), size);
     if (fd < 0)
-        return bytes;
-    struct stat info{};
-    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && static_cast<uint64_t>(info.st_size) <= maxImageBytes) {
-        bytes.resize(static_cast<size_t>(info.st_size));
-        size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t got = read(fd, bytes.data() + done, bytes.size() - done);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                break;
-            done += static_cast<size_t>(got);
-        }
-        bytes.resize(done);
-    }
+        return {};
+    KQData bytes;
+    const bool read = size <= maxImageBytes && bytes.readFrom(fd, size, 0);
     close(fd);
-    return bytes;
+    if (!read)
+        return {};
+    return std::vector<uint8_t>(bytes.getPtr(), bytes.getPtr() + bytes.getSize());
 }
 
 // The digest in the catalogue's form (32 lower-case hexadecimal digits); empty for no bytes.

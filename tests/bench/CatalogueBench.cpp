@@ -131,7 +131,7 @@ struct InstalledCatalogue
         for (int i = 0; i < installedBundles; ++i) {
             const auto& [folder, key] = bundleFolders[i % 4];
             const std::string name = "Plugin" + std::to_string(i);
-            const std::string bundle = BenchSandbox::root() + folder + "/" + name + ".bundle";
+            const std::string bundle = root + folder + "/" + name + ".bundle";
             fs::create_directories(bundle + "/Contents");
             std::ofstream(bundle + "/Contents/Info.plist")
                 << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
