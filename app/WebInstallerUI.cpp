@@ -45,7 +45,7 @@ static const struct
     double scaleFactor;
 } editorBitmaps[8] = {
     {"FormatAAX.png", 1.0},      {"FormatAAXDSP.png", 1.0}, {"FormatAU.png", 1.0},
-    {"FormatSoundgrid.png", 1.0}, {"FormatVenueAAX.png", 1.0}, {"FormatVST2.png", 1.0},
+    {"FormatNetDSP.png", 1.0}, {"FormatVenueAAX.png", 1.0}, {"FormatVST2.png", 1.0},
     {"FormatVST3.png", 1.0},      {"ButtonCheckbox.png", 1.85},
 };
 

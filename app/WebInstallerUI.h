@@ -146,7 +146,7 @@ protected:
     KQWIPageUpdate* pageUpdate = nullptr;
     KQWIPagePreferences* pagePreferences = nullptr;
     KQWIPageQueryUpdatedPackages* pageQueryUpdatedPackages = nullptr;
-    // FormatAAX, FormatAAXDSP, FormatAU, FormatSoundgrid, FormatVenueAAX, FormatVST2, FormatVST3,
+    // FormatAAX, FormatAAXDSP, FormatAU, FormatNetDSP, FormatVenueAAX, FormatVST2, FormatVST3,
     // ButtonCheckbox.
     VSTGUI::CBitmap* bitmaps[8] = {};
     std::string destinationFolder;

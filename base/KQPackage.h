@@ -14,7 +14,7 @@ enum InstallLocation : int32_t
     locationAAX = 2,
     locationVST2 = 3,
     locationVST3 = 4,
-    locationSoundGrid = 5,
+    locationNetDSP = 5,
     locationApplications = 6,
     locationTemp = 7,
 };

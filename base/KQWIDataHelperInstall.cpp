@@ -216,8 +216,8 @@ std::string KQWIDataHelper::getRootPath(int location, int, const std::string& pr
         return systemRootPath("/Library/Audio/Plug-Ins/VST/Orvanta");
     case locationVST3:
         return systemRootPath("/Library/Audio/Plug-Ins/VST3");
-    case locationSoundGrid:
-        return systemRootPath("/Library/Audio/Plug-Ins/WPAPI");
+    case locationNetDSP:
+        return systemRootPath("/Library/Audio/Plug-Ins/NDAPI");
     case locationApplications:
         return systemRootPath("/Applications/Orvanta") + (productName.empty() ? "" : "/" + productName);
     case locationTemp:

@@ -23,8 +23,8 @@ static std::string descriptionOf(const char* alias)
     if (std::strcmp(alias, "vst3") == 0)
         return "VST 3 is a plugin format that can be used on Mac or Windows operating systems and in "
                "Digital Audio Workstations that support it";
-    if (std::strcmp(alias, "soundgrid") == 0)
-        return "SoundGrid is the plugin format used on Waves DSP-based systems.";
+    if (std::strcmp(alias, "netdsp") == 0)
+        return "NetDSP is the plugin format used on networked DSP systems.";
     return {};
 }
 

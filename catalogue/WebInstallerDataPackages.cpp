@@ -126,7 +126,7 @@ std::string WebInstallerData::getLinkString(const Product& product, int formatIn
     std::string result = product.packageBaseNames[static_cast<size_t>(baseNameIndex)] + ".";
     if (key == "aaxnative" && product.hasAaxDsp)
         result += "aaxdsp";
-    else if (key == "soundgrid")
+    else if (key == "netdsp")
         result += "kq";
     else if (key == "venueaax")
         result += "aaxdsp";
@@ -135,7 +135,7 @@ std::string WebInstallerData::getLinkString(const Product& product, int formatIn
     result += ".";
     if (platform == 2 || platform == 3) {
         result += "win";
-        if (key != "aaxnative" && key != "aaxdsp" && key != "soundgrid")
+        if (key != "aaxnative" && key != "aaxdsp" && key != "netdsp")
             result += platform == 2 ? "64" : "32";
     } else if (platform == 4) {
         result += "win";

@@ -90,16 +90,16 @@ void addExtraPackages(const WebInstallerData& data, const Product& product, std:
     }
 }
 
-// The host shell that every ticked SoundGrid format needs, once, from the release location.
+// The host shell that every ticked NetDSP format needs, once, from the release location.
 void addShellPackage(const WebInstallerData& data, std::vector<DownloadItem>& list)
 {
-    if (!isTicked(data, "soundgrid"))
+    if (!isTicked(data, "netdsp"))
         return;
     const int platform = data.destinationPlatform;
     const char* token = platform == 0 ? "mac" : (platform >= 1 && platform <= 3 ? "win" : "");
     for (const DownloadLocation& location : data.downloadLocations) {
         if (location.id == 0) {
-            list.push_back(itemAt(location, std::string("ovshell-wpapi.multirack.") + token + ".ovpackage", "OVShell"));
+            list.push_back(itemAt(location, std::string("ovshell-ndapi.netrack.") + token + ".ovpackage", "OVShell"));
             return;
         }
     }

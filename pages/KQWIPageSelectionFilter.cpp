@@ -78,7 +78,7 @@ void KQWIPageSelection::updateFormatView()
     }
     if (!enabled) {
         for (Format& format : data->formats)
-            if (std::strstr(format.key, "soundgrid") != nullptr && format.selected) {
+            if (std::strstr(format.key, "netdsp") != nullptr && format.selected) {
                 format.selected = false;
                 setCheckboxChecked(format.checkbox, false);
             }

@@ -162,8 +162,8 @@ void KQWIPageSelection::updateTextSelectCount()
         for (const Format& format : data->formats) {
             if (!format.selected)
                 continue;
-            // A ticked SoundGrid is not named, yet it counts for the commas.
-            if (std::strcmp(format.name, "SoundGrid") != 0)
+            // A ticked NetDSP is not named, yet it counts for the commas.
+            if (std::strcmp(format.name, "NetDSP") != 0)
                 text += std::string(listed > 0 ? "," : "") + " "
                         + (std::strcmp(format.name, "AAX Native") == 0 ? "AAX" : format.name);
             ++listed;

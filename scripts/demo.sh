@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds everything and runs the main job on the embedded default: the stand-in web service, the
-# private system bus with polkitd (as root), and the application in its window. On $DISPLAY the
+# Builds the installer and runs it against its built-in sample web service, helper and system bus:
+# the stand-in web service with the sample catalogue, the private system bus with polkitd (as
+# root), and the application in its window. On $DISPLAY the
 # user clicks through it; without a display it runs under Xvfb and tests/support/road.sh clicks
 # through the whole installation, with a screenshot of each page in build/demo/, and the demo
 # prints what was installed.
@@ -26,7 +27,7 @@ report_installed() {
   local folder entry found=0
   say "installed below $OV_SYSTEM_ROOT:"
   for folder in "Library/Audio/Plug-Ins/Components" "Library/Audio/Plug-Ins/VST/Orvanta" \
-    "Library/Audio/Plug-Ins/VST3" "Library/Audio/Plug-Ins/WPAPI" \
+    "Library/Audio/Plug-Ins/VST3" "Library/Audio/Plug-Ins/NDAPI" \
     "Library/Application Support/Avid/Audio/Plug-Ins" "Library/Application Support/Orvanta/Plugins"; do
     for entry in "$OV_SYSTEM_ROOT/$folder"/*; do
       [ -e "$entry" ] || continue

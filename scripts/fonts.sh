@@ -24,7 +24,11 @@ mkdir -p "$dir" "$out"
 if [ ! -f "$dir/package.json" ]; then
   echo '{ "name": "kitloom-fonts", "private": true }' > "$dir/package.json"
 fi
-npm install --prefix "$dir" --no-audit --no-fund --silent "${packages[@]}" >/dev/null
+# npm writes its errors to stderr: a registry that fails shows why.
+if ! npm install --prefix "$dir" --no-audit --no-fund --loglevel=error "${packages[@]}" >/dev/null; then
+  echo "fonts: npm could not install ${packages[*]}" >&2
+  exit 1
+fi
 
 # fontconfig indexes no WOFF2, and not every FreeType build reads WOFF: convert to plain sfnt
 # with the system's fontTools (Debian's interpreter, whatever python3 is first on PATH).

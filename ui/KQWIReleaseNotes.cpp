@@ -41,7 +41,7 @@ const char* const releaseNotesText =
     "\n"
     "Version 1.2.1 (Sep, 2019)\n"
     "- Added the Venue platform for exports\n"
-    "- Added SoundGrid packages to the format filter\n"
+    "- Added NetDSP packages to the format filter\n"
     "- Improved the connection to the installation helper\n"
     "- Fixed: The update scan could not be cancelled\n"
     "- Fixed: Long e-mail addresses would be cut in the sign-in field\n"

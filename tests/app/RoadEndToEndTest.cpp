@@ -79,10 +79,10 @@ struct Computer
         return true;
     }
 
-    // Walks road.sh's parts through the application on this computer's own bus; `host` is the
+    // Walks road.sh's steps through the application on this computer's own bus; `host` is the
     // web service the application asks.
     ProgramRun walk(const TestUser& user, const std::string& display, const std::string& host,
-                    const std::string& output, const std::vector<std::string>& parts)
+                    const std::string& output, const std::vector<std::string>& steps)
     {
         std::vector<std::string> command = {"bash", KQ_SYSTEM_BUS_SCRIPT, "--root", root.path(), "--approve", user.name,
                                             bundle, "--", "env", "-u", "XAUTHORITY", "-u", "XDG_RUNTIME_DIR", "-u",
@@ -93,7 +93,7 @@ struct Computer
                                             "LSAN_OPTIONS=suppressions=" + root.at("/etc/lsan.supp"),
                                             "ROAD_USER=" + (user.change ? user.name : std::string()),
                                             "ROAD_TIMEOUT=90", "bash", KQ_ROAD_SCRIPT, app, output};
-        command.insert(command.end(), parts.begin(), parts.end());
+        command.insert(command.end(), steps.begin(), steps.end());
         return runProgram(command);
     }
 };

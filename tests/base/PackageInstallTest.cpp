@@ -162,7 +162,7 @@ TEST_F(PackageInstallTest, RootsByLocationCode)
     EXPECT_EQ(root.at("/Library/Application Support/Avid/Audio/Plug-Ins"), KQWIDataHelper::getRootPath(2, 3, ""));
     EXPECT_EQ(root.at("/Library/Audio/Plug-Ins/VST/Orvanta"), KQWIDataHelper::getRootPath(3, 0, ""));
     EXPECT_EQ(root.at("/Library/Audio/Plug-Ins/VST3"), KQWIDataHelper::getRootPath(4, 0, ""));
-    EXPECT_EQ(root.at("/Library/Audio/Plug-Ins/WPAPI"), KQWIDataHelper::getRootPath(5, 0, ""));
+    EXPECT_EQ(root.at("/Library/Audio/Plug-Ins/NDAPI"), KQWIDataHelper::getRootPath(5, 0, ""));
     EXPECT_EQ(root.at("/Applications/Orvanta"), KQWIDataHelper::getRootPath(6, 0, ""));
     EXPECT_EQ(root.at("/Applications/Orvanta/Foo"), KQWIDataHelper::getRootPath(6, 0, "Foo"));
     EXPECT_EQ(root.at("/tmp"), KQWIDataHelper::getRootPath(7, 0, ""));

@@ -65,7 +65,7 @@ TEST(CatalogueRecordsTest, FormatDescriptionsFollowTheAlias)
                  "Digital Audio Workstations that support it"},
         {"vst3", "VST 3 is a plugin format that can be used on Mac or Windows operating systems and in "
                  "Digital Audio Workstations that support it"},
-        {"soundgrid", "SoundGrid is the plugin format used on Waves DSP-based systems."},
+        {"netdsp", "NetDSP is the plugin format used on networked DSP systems."},
         {"venueaax", ""},
         {"VST3", ""},
         {"au ", ""},

@@ -154,7 +154,7 @@ TEST_F(WebInstallerDataImportTest, PackageFilesSuitingThisSystemAreTaken)
         {"any platform, applications folder", packageHeader(locationApplications, platformAny), true},
         {"any platform, temporary folder", packageHeader(locationTemp, platformAny), true},
         {"any platform, AU folder", packageHeader(locationAU, platformAny), false},
-        {"any platform, SoundGrid folder", packageHeader(locationSoundGrid, platformAny), false},
+        {"any platform, NetDSP folder", packageHeader(locationNetDSP, platformAny), false},
         {"20 bytes", packageHeader(locationVST3, platformMac).substr(0, 20), false},
     };
     const std::string pipe = home() + "/pipe.ovpackage";

@@ -145,7 +145,7 @@ TEST(WebInstallerDataPackagesTest, PackageKeyAndBaseNameOfAFileName)
 TEST(WebInstallerDataPackagesTest, LinkStrings)
 {
     WebInstallerData data(nullptr, nullptr);
-    for (const char* key : {"vst3", "aaxnative", "venueaax", "soundgrid", "aaxdsp", "au"})
+    for (const char* key : {"vst3", "aaxnative", "venueaax", "netdsp", "aaxdsp", "au"})
         data.formats.emplace_back(1, key, key);
     Product product(1, "Alpha", "Alpha", false, true, 1);
     product.packageBaseNames = {"Alpha", "AlphaMono"};

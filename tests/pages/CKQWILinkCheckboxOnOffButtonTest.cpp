@@ -1,4 +1,4 @@
-#include "tests/pages/TreeTestFixture.h"
+#include "tests/pages/KQWITreeEntryFixture.h"
 
 #include "tests/support/EnvironmentGuard.h"
 #include "tests/support/PageTestSupport.h"
@@ -34,7 +34,11 @@ CRect inParent(const VSTGUI::CView* part)
 
 } // namespace
 
-TEST_F(TreeTest, RowPartsLieSideBySide)
+class CKQWILinkCheckboxOnOffButtonTest : public KQWITreeEntryFixture
+{
+};
+
+TEST_F(CKQWILinkCheckboxOnOffButtonTest, RowPartsLieSideBySide)
 {
     KQWITreeEntry* group = addGroup("Nordvolk");
     Product& linked = addProduct("Chorus", "chorus-x");
@@ -79,7 +83,7 @@ TEST_F(TreeTest, RowPartsLieSideBySide)
     container.removeAll();
 }
 
-TEST_F(TreeTest, UpdateBadgeForATickedFormatSitsInTheLeftMargin)
+TEST_F(CKQWILinkCheckboxOnOffButtonTest, UpdateBadgeForATickedFormatSitsInTheLeftMargin)
 {
     const NoSystemBus bus;
     auto data = std::make_unique<WebInstallerData>(nullptr, nullptr);
@@ -129,7 +133,7 @@ TEST_F(TreeTest, UpdateBadgeForATickedFormatSitsInTheLeftMargin)
     }
 }
 
-TEST_F(TreeTest, HoveredRowShowsItsLinkWhichOpensTheProductPage)
+TEST_F(CKQWILinkCheckboxOnOffButtonTest, HoveredRowShowsItsLinkWhichOpensTheProductPage)
 {
     OpenedLinks& opened = OpenedLinks::instance();
     opened.clear();

@@ -111,11 +111,11 @@ TEST_F(KQWIPageDownloadListTest, VenueFetchesVenueFormatsOnlyWithWindowsCustomFi
     catalogue->addFormat(1, "AU", "au", true);
     catalogue->addFormat(3, "VST3", "vst3", true);
     catalogue->addFormat(9, "Venue", "venueaax", true);
-    catalogue->addFormat(10, "SoundGrid", "soundgrid", true);
+    catalogue->addFormat(10, "NetDSP", "netdsp", true);
     catalogue->addProduct(6, "Fjord EQ", 1, 0, {"FjordEQ"}, {1, 3, 9, 10});
     for (const char* name :
          {"FjordEQ.aaxdsp.win.ovpackage", "FjordEQ.vst3.win64.ovpackage", "FjordEQ.kq.win.ovpackage",
-          "FjordEQ.custom.win.ovpackage", "FjordEQ.custom.mac.ovpackage", "ovshell-wpapi.multirack.win.ovpackage"})
+          "FjordEQ.custom.win.ovpackage", "FjordEQ.custom.mac.ovpackage", "ovshell-ndapi.netrack.win.ovpackage"})
         catalogue->offer(0, name, 300);
     data->destinationPlatform = 4;
 
@@ -125,23 +125,23 @@ TEST_F(KQWIPageDownloadListTest, VenueFetchesVenueFormatsOnlyWithWindowsCustomFi
                KQWIPageDownload::buildDownloadList(*data));
 }
 
-TEST_F(KQWIPageDownloadListTest, TickedSoundGridAddsTheShellOnceFromTheReleaseLocation)
+TEST_F(KQWIPageDownloadListTest, TickedNetDSPAddsTheShellOnceFromTheReleaseLocation)
 {
-    catalogue->addFormat(10, "SoundGrid", "soundgrid", true);
+    catalogue->addFormat(10, "NetDSP", "netdsp", true);
     catalogue->addFormat(1, "AU", "au", true);
     catalogue->addProduct(1, "Aurora Reverb", 1, 1, {"AuroraReverb"}, {1, 10});
     catalogue->addProduct(5, "Ember Saturator", 1, 0, {"EmberSat"}, {1, 10});
     catalogue->offer(1, "AuroraReverb.kq.win.ovpackage", 10);
     catalogue->offer(1, "AuroraReverb.au.win64.ovpackage", 10);
     catalogue->offer(0, "EmberSat.kq.win.ovpackage", 20);
-    catalogue->offer(0, "ovshell-wpapi.multirack.win.ovpackage", 30);
+    catalogue->offer(0, "ovshell-ndapi.netrack.win.ovpackage", 30);
     data->destinationPlatform = 2;
 
     const std::vector<DownloadItem> list = KQWIPageDownload::buildDownloadList(*data);
     // AU packages are Mac packages: nothing for Windows.
-    expectList({{"AuroraReverb.kq.win.ovpackage", "Orvanta Aurora Reverb (Beta) (SoundGrid)", 10},
-                {"EmberSat.kq.win.ovpackage", "Orvanta Ember Saturator (SoundGrid)", 20},
-                {"ovshell-wpapi.multirack.win.ovpackage", "OVShell", 30}},
+    expectList({{"AuroraReverb.kq.win.ovpackage", "Orvanta Aurora Reverb (Beta) (NetDSP)", 10},
+                {"EmberSat.kq.win.ovpackage", "Orvanta Ember Saturator (NetDSP)", 20},
+                {"ovshell-ndapi.netrack.win.ovpackage", "OVShell", 30}},
                list);
     ASSERT_EQ(3u, list.size());
     EXPECT_EQ("beta.example", list[0].host);

@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class ExportTest : public InstallationPageFixture
+class KQWIPageInstallationExportTest : public InstallationPageFixture
 {
 protected:
     std::string exportFolder;
@@ -64,7 +64,7 @@ std::vector<uint8_t> joined(std::initializer_list<const std::vector<uint8_t>*> p
 
 } // namespace
 
-TEST_F(ExportTest, BundleLayoutByteForByte)
+TEST_F(KQWIPageInstallationExportTest, BundleLayoutByteForByte)
 {
     // A layout 2 package (32-bit size field) and a layout 3 one (64-bit).
     const std::vector<uint8_t> alpha = pluginPackage("Alpha.vst3", 2);
@@ -108,7 +108,7 @@ TEST_F(ExportTest, BundleLayoutByteForByte)
     EXPECT_TRUE(page->exportOk);
 }
 
-TEST_F(ExportTest, NoPackagesGiveTheHeaderAndTheTextUpToItsEnd)
+TEST_F(KQWIPageInstallationExportTest, NoPackagesGiveTheHeaderAndTheTextUpToItsEnd)
 {
     data->replyText = std::string("<catalogue/>\0after", 18);
     EXPECT_EQ((std::vector<std::pair<int, int>>{{8, KQWIPageInstallation::resultExported}}), run());
@@ -119,7 +119,7 @@ TEST_F(ExportTest, NoPackagesGiveTheHeaderAndTheTextUpToItsEnd)
     EXPECT_EQ("<catalogue/>", std::string(written.begin() + 16, written.end()));
 }
 
-TEST_F(ExportTest, FailedExportLeavesNoPartialBundleAndKeepsTheOldOne)
+TEST_F(KQWIPageInstallationExportTest, FailedExportLeavesNoPartialBundleAndKeepsTheOldOne)
 {
     const std::vector<uint8_t> alpha = pluginPackage("Alpha.vst3");
     const std::string alphaPath = file("(0).ovpackage", alpha);
@@ -172,7 +172,7 @@ TEST_F(ExportTest, FailedExportLeavesNoPartialBundleAndKeepsTheOldOne)
     }
 }
 
-TEST_F(ExportTest, ReExportReplacesTheBundleWithUsualPermissions)
+TEST_F(KQWIPageInstallationExportTest, ReExportReplacesTheBundleWithUsualPermissions)
 {
     const std::vector<uint8_t> alpha = pluginPackage("Alpha.vst3");
     const std::vector<uint8_t> beta = pluginPackage("Beta.vst3");
@@ -197,7 +197,7 @@ TEST_F(ExportTest, ReExportReplacesTheBundleWithUsualPermissions)
     EXPECT_EQ((std::set<std::string>{"Installer.ovbundle"}), folderEntries(exportFolder));
 }
 
-TEST_F(ExportTest, StoppedExportReportsNothingAndKeepsTheOldBundle)
+TEST_F(KQWIPageInstallationExportTest, StoppedExportReportsNothingAndKeepsTheOldBundle)
 {
     const std::vector<uint8_t> old(100, 'o');
     writeBytes(bundle, old);
@@ -219,7 +219,7 @@ TEST_F(ExportTest, StoppedExportReportsNothingAndKeepsTheOldBundle)
     EXPECT_EQ(4u, page->recordedPosts().size() - 1);
 }
 
-TEST_F(ExportTest, ANameAsLongAsTheFolderTakesIsExported)
+TEST_F(KQWIPageInstallationExportTest, ANameAsLongAsTheFolderTakesIsExported)
 {
     const std::vector<uint8_t> alpha = pluginPackage("Alpha.vst3");
     addDownload(file("(0).ovpackage", alpha), "Alpha (VST3)", "Alpha.vst3.mac64.ovpackage");

@@ -36,7 +36,7 @@ std::vector<uint8_t> bundleOf(const std::vector<std::vector<uint8_t>>& members, 
     return bundle;
 }
 
-class WorkerTest : public InstallationPageFixture
+class KQWIPageInstallationWorkerTest : public InstallationPageFixture
 {
 protected:
     void SetUp() override
@@ -73,7 +73,7 @@ protected:
 
 } // namespace
 
-TEST_F(WorkerTest, ImportOfTwoFilesAndAThreeMemberBundle)
+TEST_F(KQWIPageInstallationWorkerTest, ImportOfTwoFilesAndAThreeMemberBundle)
 {
     const std::string first = file("First.ovpackage", pluginPackage("First.vst3"));
     const std::string second = file("Second.ovpackage", pluginPackage("Second.vst3", 2));
@@ -106,7 +106,7 @@ TEST_F(WorkerTest, ImportOfTwoFilesAndAThreeMemberBundle)
     }
 }
 
-TEST_F(WorkerTest, ThreeDownloadsStopAtTheOneTheHelperRefuses)
+TEST_F(KQWIPageInstallationWorkerTest, ThreeDownloadsStopAtTheOneTheHelperRefuses)
 {
     const std::string listed = listVST3Product(*data, "Alpha", "2.0");
 
@@ -140,7 +140,7 @@ TEST_F(WorkerTest, ThreeDownloadsStopAtTheOneTheHelperRefuses)
     EXPECT_NE(std::string::npos, readText(WebInstallerData::getLocalJsonPath()).find(listed));
 }
 
-TEST_F(WorkerTest, DamagedImportEndsTheRunWithTheCheckTexts)
+TEST_F(KQWIPageInstallationWorkerTest, DamagedImportEndsTheRunWithTheCheckTexts)
 {
     const std::vector<uint8_t> good = pluginPackage("Good.vst3");
     std::vector<uint8_t> badDigest = pluginPackage("Bad.vst3");
@@ -197,7 +197,7 @@ TEST_F(WorkerTest, DamagedImportEndsTheRunWithTheCheckTexts)
     }
 }
 
-TEST_F(WorkerTest, StoppedInstallationEndsBeforeTheNextPackageAndReportsNothing)
+TEST_F(KQWIPageInstallationWorkerTest, StoppedInstallationEndsBeforeTheNextPackageAndReportsNothing)
 {
     for (const char* name : {"Alpha", "Beta"})
         addDownload(file(std::string(name) + ".ovpackage", pluginPackage(std::string(name) + ".vst3")), name, name);
@@ -210,7 +210,7 @@ TEST_F(WorkerTest, StoppedInstallationEndsBeforeTheNextPackageAndReportsNothing)
     EXPECT_EQ(InstallationStatus::stateInstalling, page->recordedPosts().back().state);
 }
 
-TEST_F(WorkerTest, NothingToInstallReportsSuccess)
+TEST_F(KQWIPageInstallationWorkerTest, NothingToInstallReportsSuccess)
 {
     EXPECT_EQ((std::vector<std::pair<int, int>>{{8, KQWIPageInstallation::resultInstalled}}), run());
     data->installationType = 2;
@@ -234,7 +234,7 @@ static bool runWithoutWaitingOn(KQWIPageInstallation& page, const std::string& p
     return ended;
 }
 
-TEST_F(WorkerTest, WhatTookAnImportedFilesPlaceSinceTheImportIsNeitherReadWholeNorWaitedFor)
+TEST_F(KQWIPageInstallationWorkerTest, WhatTookAnImportedFilesPlaceSinceTheImportIsNeitherReadWholeNorWaitedFor)
 {
     const auto pipe = [](const std::string& path) { return fs::remove(path) && mkfifo(path.c_str(), 0600) == 0; };
     const auto folder = [](const std::string& path) { return fs::remove(path) && fs::create_directory(path); };
@@ -287,7 +287,7 @@ TEST_F(WorkerTest, WhatTookAnImportedFilesPlaceSinceTheImportIsNeitherReadWholeN
     }
 }
 
-TEST_F(WorkerTest, APipeInTheBundlesPlaceBetweenTwoMembersIsNotWaitedFor)
+TEST_F(KQWIPageInstallationWorkerTest, APipeInTheBundlesPlaceBetweenTwoMembersIsNotWaitedFor)
 {
     const std::vector<uint8_t> good = pluginPackage("Good.vst3");
     const std::string bundle = file("swapped.ovbundle", bundleOf({good, good}, ""));

@@ -101,14 +101,14 @@ TEST_F(KQWIPageSelectionFilterTest, VenueHidesTheBoxesAndTicksOnlyVenueAax)
 {
     addProduct(1, "Venue Reverb", 1, 0, {formatVenue}, {});
     addProduct(2, "Studio Reverb", 1, 0, {formatVst3}, {vst3Win64});
-    tickFormats({"aaxnative", "au", "vst2", "vst3", "soundgrid"});
+    tickFormats({"aaxnative", "au", "vst2", "vst3", "netdsp"});
     show();
     exportTo(page->venueRadio);
     EXPECT_FALSE(page->filterLabel->isVisible());
     for (const Format& f : data->formats) {
         SCOPED_TRACE(f.key);
         EXPECT_FALSE(f.checkbox->isVisible());
-        const bool kept = std::strcmp(f.key, "soundgrid") != 0 && std::strcmp(f.key, "aaxdsp") != 0;
+        const bool kept = std::strcmp(f.key, "netdsp") != 0 && std::strcmp(f.key, "aaxdsp") != 0;
         EXPECT_EQ(kept, f.selected);
     }
     EXPECT_TRUE(row("Orvanta", "Venue Reverb")->formatMatch);
@@ -119,16 +119,16 @@ TEST_F(KQWIPageSelectionFilterTest, VenueHidesTheBoxesAndTicksOnlyVenueAax)
     EXPECT_TRUE(format("vst3").checkbox->isVisible());
 }
 
-TEST_F(KQWIPageSelectionFilterTest, ImportHidesTheFilterAndUnticksSoundGrid)
+TEST_F(KQWIPageSelectionFilterTest, ImportHidesTheFilterAndUnticksNetDSP)
 {
     addProduct(1, "Reverb", 1, 0, {formatVst3}, {vst3Mac64u2});
-    tickFormats({"vst3", "soundgrid"});
+    tickFormats({"vst3", "netdsp"});
     show();
     click(page->importTypeRadio);
     EXPECT_FALSE(page->filterLabel->isVisible());
     for (const Format& f : data->formats)
         EXPECT_FALSE(f.checkbox->isVisible()) << f.key;
-    EXPECT_FALSE(format("soundgrid").selected);
+    EXPECT_FALSE(format("netdsp").selected);
     EXPECT_TRUE(format("vst3").selected);
 }
 
@@ -160,7 +160,7 @@ TEST_F(KQWIPageSelectionFilterTest, SearchMatchesRowsAndEveryRowOfAMatchingGroup
 TEST_F(KQWIPageSelectionFilterTest, AvailableFormatsListFiveNamesThenTheRestAndTheUpdate)
 {
     addProduct(1, "Suite", 1, 0,
-               {formatVst3, formatVst2, formatAu, formatAaxNative, formatAaxDsp, formatSoundGrid, formatVenue},
+               {formatVst3, formatVst2, formatAu, formatAaxNative, formatAaxDsp, formatNetDSP, formatVenue},
                {vst3Mac64u2, vst3Win64, vst3Win32, auMac64u2, aaxnativeMac64u2, aaxnativeWin64});
     addProduct(2, "Plain", 1, 0, {formatVst3}, {});
     show();
@@ -168,7 +168,7 @@ TEST_F(KQWIPageSelectionFilterTest, AvailableFormatsListFiveNamesThenTheRestAndT
     Product& plain = product("Plain");
     std::string line1, line2, platforms;
     page->getAvailableFormatsText(&seven, line1, line2, platforms);
-    EXPECT_EQ("AAX DSP, AAX Native, AU, SoundGrid, Venue AAX, ", line1);
+    EXPECT_EQ("AAX DSP, AAX Native, AU, NetDSP, Venue AAX, ", line1);
     EXPECT_EQ("VST2, VST3", line2);
     EXPECT_EQ("Win(x64,x86), macOS(x64, Apple Silicon)", platforms);
 

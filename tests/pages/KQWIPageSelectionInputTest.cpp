@@ -27,7 +27,7 @@ protected:
         addProduct(1, "Alpha", 1, 0, {formatVst3, formatAu}, {vst3Mac64u2, vst3Win64, auMac64u2});
         addProduct(2, "Beta", 1, 0, {formatVst3}, {vst3Mac64u2});
         addProduct(3, "Gamma", 1, 0, {formatVst3}, {vst3Mac64u2});
-        addProduct(4, "Dim", 1, 0, {formatSoundGrid}, {});
+        addProduct(4, "Dim", 1, 0, {formatNetDSP}, {});
     }
 
     std::vector<std::string> importLines() const

@@ -129,7 +129,7 @@ TEST_F(KQWIPageSelectionSetupTest, OnlineColumnsFollowTheTable)
         bool visible;
     };
     const Box boxes[] = {{"aaxdsp", "AAX DSP", 502, false}, {"aaxnative", "AAX", 502, true},
-                         {"au", "AU", 522, true},           {"soundgrid", "SoundGrid", 542, true},
+                         {"au", "AU", 522, true},           {"netdsp", "NetDSP", 542, true},
                          {"venueaax", "Venue AAX", 562, false}, {"vst2", "VST2", 562, true},
                          {"vst3", "VST3", 582, true}};
     for (size_t i = 0; i < std::size(boxes); ++i) {
@@ -217,11 +217,11 @@ TEST_F(KQWIPageSelectionSetupTest, FormatBoxesStartFromTheSavedFilterOrTheNative
     }
     EXPECT_TRUE(page->aaxNativeTicked);
 
-    tickFormats({"vst3", "soundgrid"});
+    tickFormats({"vst3", "netdsp"});
     show();
     for (const Format& f : data->formats) {
         SCOPED_TRACE(f.key);
-        const bool expected = !std::strcmp(f.key, "vst3") || !std::strcmp(f.key, "soundgrid");
+        const bool expected = !std::strcmp(f.key, "vst3") || !std::strcmp(f.key, "netdsp");
         EXPECT_EQ(expected, f.selected);
         EXPECT_EQ(expected, f.checkbox->getValue() > 0.5f);
     }

@@ -58,7 +58,7 @@ TEST_F(KQWIPageSelectionSummaryTest, CountLineNamesTheTickedFormats)
         const char* count;
     } cases[] = {
         {"AAX Native, AU, VST3", {"aaxnative", "au", "vst3"}, "0/3 Native AAX, AU, VST3"},
-        {"SoundGrid first", {"soundgrid", "vst2"}, "0/1 Native, VST2"},
+        {"NetDSP first", {"netdsp", "vst2"}, "0/1 Native, VST2"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,4 +1,4 @@
-#include "tests/pages/TreeTestFixture.h"
+#include "tests/pages/KQWITreeEntryFixture.h"
 
 #include "pages/CKQWILinkCheckboxOnOffButton.h"
 #include "ui/CKQWIScrollView.h"
@@ -31,6 +31,10 @@ std::vector<int> lastCommands(const std::vector<int>& commands, size_t count)
 }
 
 } // namespace
+
+class KQWITreeEntryTest : public KQWITreeEntryFixture
+{
+};
 
 TEST(KQWITreeEntryTextTest, SecondDotField)
 {
@@ -96,7 +100,7 @@ TEST(KQWITreeEntryTextTest, CommandsNeedARootWithItsFunction)
     EXPECT_EQ(&group, row.parent);
 }
 
-TEST_F(TreeTest, RowsStackByRowStepsAndIndentLevels)
+TEST_F(KQWITreeEntryTest, RowsStackByRowStepsAndIndentLevels)
 {
     KQWITreeEntry* first = addGroup("Nordvolk");
     KQWITreeEntry* one = addRow(first, addProduct("Chorus"));
@@ -138,7 +142,7 @@ TEST_F(TreeTest, RowsStackByRowStepsAndIndentLevels)
     EXPECT_EQ(CRect(57, 97, 281, 123), three->row->getViewSize()) << "the same place again";
 }
 
-TEST_F(TreeTest, TickingAGroupSkipsDimAndSearchHiddenRows)
+TEST_F(KQWITreeEntryTest, TickingAGroupSkipsDimAndSearchHiddenRows)
 {
     KQWITreeEntry* group = addGroup("Nordvolk");
     KQWITreeEntry* chorus = addRow(group, addProduct("Chorus"));
@@ -190,7 +194,7 @@ TEST_F(TreeTest, TickingAGroupSkipsDimAndSearchHiddenRows)
     EXPECT_EQ("Nordvolk (1/2)", rowText(group));
 }
 
-TEST_F(TreeTest, SelectAllWithASearchLeavesNoHiddenGroupShownTicked)
+TEST_F(KQWITreeEntryTest, SelectAllWithASearchLeavesNoHiddenGroupShownTicked)
 {
     KQWITreeEntry* group = addGroup("Nordvolk");
     KQWITreeEntry* chorus = addRow(group, addProduct("Chorus"));
@@ -208,7 +212,7 @@ TEST_F(TreeTest, SelectAllWithASearchLeavesNoHiddenGroupShownTicked)
     EXPECT_EQ(1, selection.ticked);
 }
 
-TEST_F(TreeTest, PartlyTickedGroupIsTickedWholeByTheFirstClick)
+TEST_F(KQWITreeEntryTest, PartlyTickedGroupIsTickedWholeByTheFirstClick)
 {
     KQWITreeEntry* group = addGroup("Nordvolk");
     KQWITreeEntry* chorus = addRow(group, addProduct("Chorus"));
@@ -235,7 +239,7 @@ TEST_F(TreeTest, PartlyTickedGroupIsTickedWholeByTheFirstClick)
     EXPECT_EQ(0, tree.selected);
 }
 
-TEST_F(TreeTest, DimRowFallsBackToUntickedYetReports)
+TEST_F(KQWITreeEntryTest, DimRowFallsBackToUntickedYetReports)
 {
     KQWITreeEntry* group = addGroup("Nordvolk");
     addRow(group, addProduct("Chorus"));
@@ -258,7 +262,7 @@ TEST_F(TreeTest, DimRowFallsBackToUntickedYetReports)
     }
 }
 
-TEST_F(TreeTest, CollapsingTheRootClosesEveryGroupAndOpeningOneReopensIt)
+TEST_F(KQWITreeEntryTest, CollapsingTheRootClosesEveryGroupAndOpeningOneReopensIt)
 {
     KQWITreeEntry* first = addGroup("Nordvolk");
     KQWITreeEntry* chorus = addRow(first, addProduct("Chorus"));
@@ -290,7 +294,7 @@ TEST_F(TreeTest, CollapsingTheRootClosesEveryGroupAndOpeningOneReopensIt)
     EXPECT_EQ(1.0f, tree.expander->getValue()) << "an open group opens the root again";
 }
 
-TEST_F(TreeTest, GroupsWithoutMatchingRowsTakeNoSpace)
+TEST_F(KQWITreeEntryTest, GroupsWithoutMatchingRowsTakeNoSpace)
 {
     KQWITreeEntry* eqTools = addGroup("EQ Tools");
     KQWITreeEntry* compressor = addRow(eqTools, addProduct("Compressor"));
@@ -319,7 +323,7 @@ TEST_F(TreeTest, GroupsWithoutMatchingRowsTakeNoSpace)
     EXPECT_NEAR(0.2 + 0.66, layout.rowIndex, 1e-4);
 }
 
-TEST_F(TreeTest, ProductFromTwoLocationsIsListedTwice)
+TEST_F(KQWITreeEntryTest, ProductFromTwoLocationsIsListedTwice)
 {
     Product& releaseCopy = addProduct("Chorus");
     Product& betaCopy = addProduct("Chorus", "", &beta);
@@ -335,7 +339,7 @@ TEST_F(TreeTest, ProductFromTwoLocationsIsListedTwice)
     EXPECT_EQ(std::vector<KQWITreeEntry*>{second}, selection.tickedRows);
 }
 
-TEST_F(TreeTest, TickedRowsShowTheTickAndTheTickedColour)
+TEST_F(KQWITreeEntryTest, TickedRowsShowTheTickAndTheTickedColour)
 {
     KQWITreeEntry* group = addGroup("Nordvolk");
     KQWITreeEntry* chorus = addRow(group, addProduct("Chorus"));
@@ -365,7 +369,7 @@ TEST_F(TreeTest, TickedRowsShowTheTickAndTheTickedColour)
     EXPECT_EQ(0, tickPixels(delay));
 }
 
-TEST_F(TreeTest, ClearReportsFirstAndRemovesEveryRow)
+TEST_F(KQWITreeEntryTest, ClearReportsFirstAndRemovesEveryRow)
 {
     KQWITreeEntry* group = addGroup("Nordvolk");
     addRow(group, addProduct("Chorus"));

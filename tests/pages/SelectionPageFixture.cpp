@@ -76,7 +76,7 @@ void SelectionPageTest::addFormats()
     data->formats.emplace_back(formatVenue, "Venue AAX", "venueaax");
     data->formats.emplace_back(formatAaxDsp, "AAX DSP", "aaxdsp");
     data->formats.emplace_back(formatVst2, "VST2", "vst2");
-    data->formats.emplace_back(formatSoundGrid, "SoundGrid", "soundgrid");
+    data->formats.emplace_back(formatNetDSP, "NetDSP", "netdsp");
 }
 
 Product& SelectionPageTest::addProduct(int id, const char* name, int vendorId, int location,

@@ -43,14 +43,14 @@ enum TestPackage : int {
 };
 
 // Format ids of the test catalogue. Sorted by name the formats read AAX DSP, AAX Native, AU,
-// SoundGrid, Venue AAX, VST2, VST3 (indices 0 to 6).
+// NetDSP, Venue AAX, VST2, VST3 (indices 0 to 6).
 enum TestFormat : int {
     formatAaxNative = 1,
     formatAaxDsp = 2,
     formatAu = 3,
     formatVst2 = 4,
     formatVst3 = 5,
-    formatSoundGrid = 6,
+    formatNetDSP = 6,
     formatVenue = 7,
 };
 

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# The main job through the application's real window, clicked as a user clicks it: the road that
-# scripts/demo.sh walks without a display and that the end-to-end test walks twice.
+# An installation, an export and an import through the application's real window, clicked as a
+# user clicks them: the road that scripts/demo.sh walks without a display and that the end-to-end
+# test walks twice.
 #
-#   road.sh APP OUTPUT_DIR [PART [FILE]]...
+#   road.sh APP OUTPUT_DIR [STEP [FILE]]...
 #
 # Starts the application APP on DISPLAY with the caller's environment (as ROAD_USER when that is
-# set and the caller is root), waits for its window and walks the parts in order:
+# set and the caller is root), waits for its window and walks the steps in order:
 #   install      licence accepted, the demo account signed in, three products ticked on the
 #                selection page, Download & Install, the download page, Install, the
 #                installation page, the complete page
@@ -15,13 +16,13 @@
 #   import FILE  licence accepted, the sign-in finds no server, Ok, Import, FILE typed into the
 #                file dialog, Install, the installation page, the complete page
 #   exit         Exit on the complete page; the application ends by itself
-# Without parts it waits until the user has closed the window.
+# Without steps it waits until the user has closed the window.
 #
 # It says on standard output where it is at each step, and writes each page's screenshot to
 # OUTPUT_DIR/NN-<page>.png, the application's output to OUTPUT_DIR/app.log and, when a download
-# has finished, a copy of the downloaded packages to OUTPUT_DIR/<part>-packages/. Each step
+# has finished, a copy of the downloaded packages to OUTPUT_DIR/<step>-packages/. Each step
 # waits at most ROAD_TIMEOUT seconds (60) for what it needs to see. Exit status: 0 when every
-# part was walked (without parts: the application's own), 1 otherwise; the application is ended
+# step was walked (without steps: the application's own), 1 otherwise; the application is ended
 # in any case.
 set -euo pipefail
 
@@ -69,7 +70,7 @@ productRows=("Lumen Exciter" 585 339 "Mistral Phaser" 585 359 "Rust Distortion" 
 # The screen through GDK, in screen coordinates:
 #   screen button X Y        succeeds when the point has a kick button's colour or its hover colour
 #   screen colour X Y R G B  succeeds when the point has that colour
-#   screen shot PATH X Y W H [BX BY]  saves that part of the screen as PNG; with BX BY, at the
+#   screen shot PATH X Y W H [BX BY]  saves that rectangle of the screen as PNG; with BX BY, at the
 #                            first moment (within the timeout) the point (BX, BY) has no button
 #                            colour, so that a page shown only briefly is caught
 screen() {
@@ -280,7 +281,7 @@ installation_page() {
   screenshot complete
 }
 
-part_install() {
+step_install() {
   licence_and_sign_in
   say "selection page: ticking products"
   wait_until "the selection page" selection_shown
@@ -295,7 +296,7 @@ part_install() {
   installation_page installation "${downloadDoneButton[@]}"
 }
 
-part_export() {
+step_export() {
   say "complete page: Build Another"
   click_button "${buildAnotherButton[@]}"
   wait_until "the selection page" selection_shown
@@ -313,7 +314,7 @@ part_export() {
   installation_page export "${downloadDoneButton[@]}"
 }
 
-part_import() {
+step_import() {
   licence_and_sign_in
   wait_until "the catalogue page's Ok" button_shown "${okButton[@]}"
   say "catalogue page: no server, Ok"
@@ -331,7 +332,7 @@ part_import() {
   installation_page installation "${actionButton[@]}"
 }
 
-part_exit() {
+step_exit() {
   say "complete page: Exit"
   click_button "${exitButton[@]}"
   local deadline=$((SECONDS + timeout))
@@ -356,14 +357,14 @@ if [ $# -eq 0 ]; then
 fi
 while [ $# -gt 0 ]; do
   case "$1" in
-  install) part_install; shift ;;
+  install) step_install; shift ;;
   export | import)
     [ $# -ge 2 ] || fail "$1 needs a file"
-    "part_$1" "$2"
+    "step_$1" "$2"
     shift 2
     ;;
-  exit) part_exit; shift ;;
-  *) fail "no part \"$1\"" ;;
+  exit) step_exit; shift ;;
+  *) fail "no step \"$1\"" ;;
   esac
 done
 say "done"

@@ -24,7 +24,7 @@ const char* const usage =
     "       ovpackage verify <package>\n"
     "       ovpackage list <package>\n"
     "       ovpackage unpack <package> <folder>\n"
-    "locations: plugins au aax vst2 vst3 soundgrid applications temp, or 0-7\n"
+    "locations: plugins au aax vst2 vst3 netdsp applications temp, or 0-7\n"
     "platforms: mac windows win64 win32 venue any, or a number\n";
 
 const char* const typeNames[] = {"dir", "file", "pre", "post"};
@@ -117,7 +117,7 @@ void forEachNode(const KQData& image, Visit visit)
 
 bool PackageTool::parseLocation(const std::string& text, int& location)
 {
-    const char* const names[] = {"plugins", "au", "aax", "vst2", "vst3", "soundgrid", "applications", "temp"};
+    const char* const names[] = {"plugins", "au", "aax", "vst2", "vst3", "netdsp", "applications", "temp"};
     return findName(names, text, location) || parseNumber(text, location);
 }
 

@@ -68,7 +68,7 @@ std::vector<PackageKind> packageKinds(const SampleProduct& product)
         addNative((product.formats & sampleAAXDSP) ? "aaxdsp" : "aaxnative", 2, ".aaxplugin", "win");
     if (product.formats & sampleVenue)
         kinds.push_back({"aaxdsp.win", 2, 4, ".aaxplugin"});
-    if (product.formats & sampleSoundGrid) {
+    if (product.formats & sampleNetDSP) {
         kinds.push_back({"kq.mac", 5, 0, ".bundle"});
         kinds.push_back({"kq.win", 5, 1, ".bundle"});
     }
@@ -79,7 +79,7 @@ std::vector<int> formatIds(const SampleProduct& product)
 {
     const std::pair<unsigned, int> ids[] = {{sampleAU, 1},    {sampleVST2, 2},  {sampleVST3, 3},
                                             {sampleRTAS, 4},  {sampleAAX, 7},   {sampleAAXDSP, 8},
-                                            {sampleVenue, 9}, {sampleSoundGrid, 10}};
+                                            {sampleVenue, 9}, {sampleNetDSP, 10}};
     std::vector<int> list;
     for (const auto& [bit, id] : ids) {
         if (product.formats & bit)
@@ -173,10 +173,10 @@ bool Writer::writePackages(std::string& error)
                 return false;
         }
     }
-    // The SoundGrid host shell, fetched from the first location whenever SoundGrid is ticked.
+    // The NetDSP host shell, fetched from the first location whenever NetDSP is ticked.
     for (const auto& [token, platform] : {std::pair<std::string, int>{"mac", 0}, {"win", 1}}) {
-        const std::string bundle = "ovshell-wpapi.multirack.bundle";
-        if (!addPackage(0, "ovshell-wpapi.multirack." + token + ".ovpackage",
+        const std::string bundle = "ovshell-ndapi.netrack.bundle";
+        if (!addPackage(0, "ovshell-ndapi.netrack." + token + ".ovpackage",
                         SamplePlugin::plugin(bundle, "OVShell", "11.2.0", 5, platform, error), {bundle}, "11.2.0", error))
             return false;
     }
@@ -355,7 +355,7 @@ json Writer::catalogue() const
     const std::tuple<int, const char*, const char*> formats[] = {
         {1, "AU", "au"},          {2, "VST", "vst2"},          {3, "VST3", "vst3"},
         {7, "AAX Native", "aaxnative"}, {8, "AAX DSP", "aaxdsp"}, {9, "Venue", "venueaax"},
-        {10, "SoundGrid", "soundgrid"}, {4, "RTAS", "rtas"},   {5, "AudioSuite", "audiosuite"}};
+        {10, "NetDSP", "netdsp"}, {4, "RTAS", "rtas"},   {5, "AudioSuite", "audiosuite"}};
     for (const auto& [id, name, alias] : formats)
         out["formats"].push_back({{"id", id}, {"name", name}, {"alias", alias}});
     out["pages"] = pages();

@@ -12,7 +12,7 @@ enum SampleFormat : unsigned
     sampleAAX = 8,
     sampleAAXDSP = 16, // the AAX packages are DSP ones, which also run natively
     sampleVenue = 32,
-    sampleSoundGrid = 64,
+    sampleNetDSP = 64,
     sampleRTAS = 128, // named in the catalogue only; the application filters the format out
 };
 

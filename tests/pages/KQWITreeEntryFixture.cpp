@@ -1,4 +1,4 @@
-#include "tests/pages/TreeTestFixture.h"
+#include "tests/pages/KQWITreeEntryFixture.h"
 
 #include "tests/support/PageTestSupport.h"
 
@@ -9,9 +9,9 @@
 
 using VSTGUI::CRect;
 
-void TreeTest::recordCommand(void* context, const int& command)
+void KQWITreeEntryFixture::recordCommand(void* context, const int& command)
 {
-    static_cast<TreeTest*>(context)->commands.push_back(command);
+    static_cast<KQWITreeEntryFixture*>(context)->commands.push_back(command);
 }
 
 static void setSearchText(KQWITreeEntry& entry, const std::string& text)
@@ -21,7 +21,7 @@ static void setSearchText(KQWITreeEntry& entry, const std::string& text)
         setSearchText(*child, text);
 }
 
-TreeTest::TreeTest() : frame(CRect(0, 0, 1100, 700))
+KQWITreeEntryFixture::KQWITreeEntryFixture() : frame(CRect(0, 0, 1100, 700))
 {
     panel = new VSTGUI::CViewContainer(CRect(454, 132, 760, 694));
     panel->setBackgroundColor(uiColorTable[10]);
@@ -45,19 +45,19 @@ TreeTest::TreeTest() : frame(CRect(0, 0, 1100, 700))
     std::strcpy(beta.name, "Beta");
 }
 
-TreeTest::~TreeTest()
+KQWITreeEntryFixture::~KQWITreeEntryFixture()
 {
     tree.clear(&layout);
 }
 
-Product& TreeTest::addProduct(const char* name, const char* key, const DownloadLocation* location)
+Product& KQWITreeEntryFixture::addProduct(const char* name, const char* key, const DownloadLocation* location)
 {
     Product& product = products.emplace_back(static_cast<int32_t>(products.size()), name, key, false, false, 1);
     product.downloadLocation = const_cast<DownloadLocation*>(location != nullptr ? location : &release);
     return product;
 }
 
-KQWITreeEntry* TreeTest::addGroup(const char* name)
+KQWITreeEntry* KQWITreeEntryFixture::addGroup(const char* name)
 {
     auto* group = new KQWITreeEntry;
     group->name = name;
@@ -66,7 +66,7 @@ KQWITreeEntry* TreeTest::addGroup(const char* name)
     return group;
 }
 
-KQWITreeEntry* TreeTest::addRow(KQWITreeEntry* group, Product& product, bool formatMatch)
+KQWITreeEntry* KQWITreeEntryFixture::addRow(KQWITreeEntry* group, Product& product, bool formatMatch)
 {
     auto* row = new KQWITreeEntry;
     row->kind = 1;
@@ -75,7 +75,7 @@ KQWITreeEntry* TreeTest::addRow(KQWITreeEntry* group, Product& product, bool for
     return row;
 }
 
-void TreeTest::build()
+void KQWITreeEntryFixture::build()
 {
     tree.create(&layout);
     layout.level = 0;
@@ -84,7 +84,7 @@ void TreeTest::build()
     tree.createSelection(&selection);
 }
 
-void TreeTest::search(const std::string& text)
+void KQWITreeEntryFixture::search(const std::string& text)
 {
     setSearchText(tree, toLowerAscii(text));
     layout.level = 0;
@@ -92,13 +92,13 @@ void TreeTest::search(const std::string& text)
     tree.paint(&layout);
 }
 
-void TreeTest::click(const VSTGUI::CView* view)
+void KQWITreeEntryFixture::click(const VSTGUI::CView* view)
 {
     const VSTGUI::CPoint where = centreInFrame(view);
     frame.click(where.x, where.y);
 }
 
-void TreeTest::moveTo(const VSTGUI::CView* view)
+void KQWITreeEntryFixture::moveTo(const VSTGUI::CView* view)
 {
     const VSTGUI::CPoint where = centreInFrame(view);
     frame.move(where.x, where.y);

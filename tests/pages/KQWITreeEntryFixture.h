@@ -21,11 +21,11 @@ class CKQWIScrollView;
 // A product tree on an off-screen frame of the editor's size, placed as the selection page
 // places it: the root row in the product panel, every other row in a scroll view of that panel.
 // The products live in the fixture; every command the tree sends is recorded.
-class TreeTest : public ::testing::Test
+class KQWITreeEntryFixture : public ::testing::Test
 {
 protected:
-    TreeTest();
-    ~TreeTest() override;
+    KQWITreeEntryFixture();
+    ~KQWITreeEntryFixture() override;
 
     // A release product unless another location is named.
     Product& addProduct(const char* name, const char* key = "", const DownloadLocation* location = nullptr);
