@@ -97,8 +97,7 @@ void stall(const WebRequest& request, WebReply& reply)
 
 void endless(const WebRequest&, WebReply& reply)
 {
-    reply.contentType = "application/octet-stream";
-    reply.stream(-1, [](WebReplyStream& out) { return writeEndlessPattern(out, 0); });
+    replyWithoutEnd(reply);
 }
 
 void longReply(const WebRequest& request, WebReply& reply)
@@ -271,6 +270,12 @@ void servedFile(const std::string& folder, const std::shared_ptr<RequestCounts>&
 }
 
 } // namespace
+
+void replyWithoutEnd(WebReply& reply)
+{
+    reply.contentType = "application/octet-stream";
+    reply.stream(-1, [](WebReplyStream& out) { return writeEndlessPattern(out, 0); });
+}
 
 void addTestRoutes(WebService& service, const std::string& filesFolder)
 {

@@ -4,6 +4,7 @@
 #include <string>
 
 class WebService;
+struct WebReply;
 
 // Endpoints that misbehave on purpose, for the transfer tests. Bodies they make up have byte i
 // equal to testPatternByte(i). Sizes come from the query ("size", default 1000, at most 1 GiB).
@@ -31,6 +32,9 @@ class WebService;
 //                                            chunked (no length); "endless" sends pattern bytes
 //                                            after it without end
 void addTestRoutes(WebService& service, const std::string& filesFolder);
+
+// The reply of /test/endless, for a route of a test's own service.
+void replyWithoutEnd(WebReply& reply);
 
 inline uint8_t testPatternByte(uint64_t index)
 {
