@@ -2,7 +2,6 @@
 // serves, with packages of realistic sizes, or with --small of a few KiB each.
 #include "tools/samplecatalogue/SampleCatalogue.h"
 
-#include <cinttypes>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -22,7 +21,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "ov-samplecatalogue: %s\n", error.c_str());
         return 1;
     }
-    std::printf("ov-samplecatalogue: %zu packages, %" PRIu64 " MiB in %s\n", written.packages,
-                written.bytes >> 20, folder.c_str());
+    std::printf("ov-samplecatalogue: %zu packages, %.1f MiB in %s\n", written.packages,
+                static_cast<double>(written.bytes) / (1 << 20), folder.c_str());
     return 0;
 }
