@@ -233,6 +233,9 @@ XPCError InstallationHelper::checkAuthorization(const std::vector<uint8_t>& auth
             const std::string right = Common::authorizationRightForCommand(command);
             AuthorizationItem item = {right.c_str(), 0, nullptr, 0};
             AuthorizationRights rights = {1, &item};
+            // polkit may ask the user, who may never answer: the wait holds no worker that
+            // others need, only one of the caller's own calls.
+            const XPCListener::WaitWithoutWorker waiting;
             status = right.empty() ? errAuthorizationDenied
                                    : AuthorizationCopyRights(reference, &rights, nullptr,
                                                              kAuthorizationFlagInteractionAllowed
