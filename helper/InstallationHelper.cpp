@@ -406,8 +406,6 @@ static XPCError performRepair(const XPCCaller& caller, const std::string& dataCa
         || !callersBundle(caller, appFolder, appName) || (!oldAppName.empty() && oldAppName != oldBundleName(appName)))
         return commandFailure("Repair refused",
                               "The folders must be the caller's own data folders and application folder.");
-    if (!HelperFileOperations::isGuardedFolder(appPath, caller.uid))
-        return commandFailure("Repair refused", "The application folder must be private to the caller.");
     HelperFileOperations::giveTreeToUser(dataCachePath, user.uid);
     HelperFileOperations::giveTreeToUser(savedStatePath, user.uid);
     chmod(systemRootPath("/Library/PrivilegedHelperTools/com.orvanta.ov-installationhelper").c_str(),
@@ -422,8 +420,14 @@ static XPCError performRepair(const XPCCaller& caller, const std::string& dataCa
                               "Preferences->Security&Privacy->Files&Folders\" to allow the KL "
                               "file access");
     }
+    if (oldBundle.empty())
+        return {};
+    // Root removes nothing where another user could have put or swapped the entry, nor an entry
+    // of another user's.
+    if (!HelperFileOperations::isGuardedFolder(appPath, caller.uid))
+        return commandFailure("Repair refused", "The application folder must be private to the caller.");
     // The entry as listed: this file system tells upper from lower case.
-    if (!oldBundle.empty() && isCallersOrRoots(appPath + oldBundle, caller))
+    if (isCallersOrRoots(appPath + oldBundle, caller))
         HelperFileOperations::removeTree(appPath + oldBundle);
     return {};
 }
