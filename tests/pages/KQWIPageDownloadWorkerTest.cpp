@@ -266,6 +266,8 @@ TEST_F(KQWIPageDownloadWorkerTest, BadRepliesCostTheirAttemptsAndNameTheFailure)
         // Without a length the reply would count as complete; the bytes past the listed size
         // fail it, although the first ones form a good package.
         {"longer than listed", "trailing=100", [](Bytes&) {}, "Please check your internet connection."},
+        // Each attempt ends at the first byte past the listed size rather than never.
+        {"without end", "endless", [](Bytes&) {}, "Please check your internet connection."},
     };
     int round = 0;
     for (const Case& c : cases) {

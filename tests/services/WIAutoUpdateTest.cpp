@@ -183,6 +183,17 @@ TEST_F(WIAutoUpdateDownloadTest, TransferAndWriteFailuresFailWithTheirLogLine)
     EXPECT_NE(std::string::npos, log().find("ERROR Automatic Update: Error writing updating binary to tmp folder!"));
 }
 
+TEST_F(WIAutoUpdateDownloadTest, AReplyLargerThanMemoryFailsAtOnce)
+{
+    // Announced as 1 PiB: no byte of it is worth reading.
+    std::string packagePath = "unchanged";
+    EXPECT_FALSE(WIAutoUpdate::DownloadBinary(service.host, "/test/", "long?size=" + std::to_string(uint64_t(1) << 50),
+                                              packagePath));
+    EXPECT_EQ("unchanged", packagePath);
+    EXPECT_NE(std::string::npos, log().find("ERROR Automatic Update: Error on downloading update binary!"));
+    EXPECT_FALSE(std::filesystem::exists(storedPath()));
+}
+
 TEST(WIAutoUpdateNamesTest, BundleNamesFromTheExecutablePath)
 {
     struct Case
