@@ -175,9 +175,10 @@ TEST_F(WIAutoUpdateDownloadTest, TransferAndWriteFailuresFailWithTheirLogLine)
     EXPECT_NE(std::string::npos, log().find("ERROR Automatic Update: Error on downloading update binary!"));
 
     serve(updatePackage());
-    // A file where the folder belongs: the folder cannot be made, so the package is not stored.
-    std::filesystem::create_directories(root.at("/tmp"));
-    writeFile(KQWIDataHelper::getDownloadFolder(), bytesOf("x"));
+    // A file where the temporary folder belongs: no download folder can be made, so the
+    // package is not stored.
+    std::filesystem::remove_all(root.at("/tmp"));
+    writeFile(root.at("/tmp"), bytesOf("x"));
     EXPECT_FALSE(WIAutoUpdate::DownloadBinary(service.host, folder, updateName, packagePath));
     EXPECT_NE(std::string::npos, log().find("ERROR Automatic Update: Error writing updating binary to tmp folder!"));
 }
