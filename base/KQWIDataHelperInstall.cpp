@@ -171,8 +171,8 @@ bool writeNode(KQInstallRoot& target, const KQPackageNode& node, const std::stri
     if (!link.empty())
         target.replaceWithLink(link, signingLinkTarget);
     // The mode is set on the file just created, never on what stood at the path.
-    const bool written = unpacked.getSize() > 0
-                         && target.writeFile(node.path, unpacked.getPtr(), unpacked.getSize(), node.mode, kept);
+    const bool written =
+        unpacked.getSize() > 0 && target.writeFile(node.path, unpacked.getPtr(), unpacked.getSize(), node.mode, kept);
     if (!written && (target.leftFolder() || !isTolerated(path))) {
         failure = nodeFailure(target, "Couldn't set file attributes", path);
         return false;

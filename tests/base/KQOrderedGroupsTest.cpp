@@ -25,7 +25,7 @@ struct Calls
 
 const std::vector<std::vector<size_t>> groups = {{0, 3, 6, 9}, {1, 4, 7}, {2, 5, 8, 10, 11}};
 
-}
+} // namespace
 
 TEST(KQOrderedGroupsTest, EachGroupRunsInOrderOnOneWorker)
 {

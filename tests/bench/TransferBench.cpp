@@ -101,8 +101,7 @@ void curlCommand(benchmark::State& state)
 bool fetchReply(KQData& target)
 {
     KQDownload download(service.host, "/reply.bin", "TransferBench/1.0", "application/octet-stream");
-    return download.getFile(&target, nullptr, nullptr, 32768, 30, KQDownload::GET, "")
-           && target.getSize() == replySize;
+    return download.getFile(&target, nullptr, nullptr, 32768, 30, KQDownload::GET, "") && target.getSize() == replySize;
 }
 
 void kqDownloadGrowing(benchmark::State& state)
