@@ -124,9 +124,9 @@ TEST_F(HelperClientTest, MissingHelperIsInstalledConnectedAndRepairedOnce)
     KQWIInstallationHelperConnection connection;
     ASSERT_TRUE(ready(connection)) << log();
     // The start-up thread's last step, the repair, follows the good check.
-    ASSERT_TRUE(waitFor([&connection] { return connection.rightsRepaired; }, 20)) << log();
+    ASSERT_TRUE(waitFor([&connection] { return connection.rightsRepaired.load(); }, 20)) << log();
     EXPECT_EQ(4, connection.helperStatus);
-    EXPECT_EQ("1.4.0.23724", connection.helperVersion);
+    EXPECT_EQ("1.4.0.23724", connection.getHelperVersion());
     EXPECT_TRUE(fs::exists(installedHelper()));
 
     const std::string text = log();
@@ -140,7 +140,7 @@ TEST_F(HelperClientTest, MissingHelperIsInstalledConnectedAndRepairedOnce)
     EXPECT_EQ(1u, occurrences(log(), "Repair user data rights of OV-Kitloom"));
 
     connection.closeConnection();
-    EXPECT_EQ("not connected", connection.helperVersion);
+    EXPECT_EQ("not connected", connection.getHelperVersion());
     EXPECT_EQ(1, connection.helperStatus);
     EXPECT_FALSE(connection.helperReady);
     // Closing a closed connection only resets the fields.
@@ -201,7 +201,7 @@ TEST_F(HelperClientTest, InstallsAWholePackageAndOneMemberOfABundleFile)
     KQWIInstallationHelperConnection connection;
     ASSERT_TRUE(ready(connection)) << log();
     // The start-up thread sends the repair right after the good check; it must be answered first.
-    ASSERT_TRUE(waitFor([&connection] { return connection.rightsRepaired; }, 20)) << log();
+    ASSERT_TRUE(waitFor([&connection] { return connection.rightsRepaired.load(); }, 20)) << log();
     ASSERT_EQ(KQWIInstallationHelperConnection::HelperAvailable, connection.ensureConnectionAvailable());
     EXPECT_TRUE(connection.installPackageSync(packagePath, "Whole", target, 0, 0)) << connection.errorDetail;
     EXPECT_TRUE(fs::exists(target + "/Whole.component/Info.plist"));
@@ -259,7 +259,7 @@ TEST_F(HelperClientTest, ASecondCallerIsToldTheHelperIsBusy)
     writeBytes(packagePath, samplePackage("Slow.component", error));
     KQWIInstallationHelperConnection connection;
     ASSERT_TRUE(ready(connection)) << log();
-    ASSERT_TRUE(waitFor([&connection] { return connection.rightsRepaired; }, 20)) << log();
+    ASSERT_TRUE(waitFor([&connection] { return connection.rightsRepaired.load(); }, 20)) << log();
 
     std::atomic<bool> installed{false};
     std::thread worker([&] { installed = connection.installPackageSync(packagePath, "Slow", "", 0, 0); });
