@@ -101,6 +101,8 @@ protected:
 
     void TearDown() override
     {
+        if (page != nullptr)
+            page->stopAndWaitForWorkers();
         unsetenv("OV_TRUST_ANCHOR");
         std::error_code ignored;
         fs::remove_all(service.filesDir + "/" + folder, ignored);
