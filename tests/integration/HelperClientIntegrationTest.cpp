@@ -456,9 +456,9 @@ TEST_F(HelperClientTest, CatalogueObjectOwnsAReadyHelperClient)
 
 TEST_F(HelperClientTest, DeletingDuringStartUpEndsItsThread)
 {
-    // The start-up thread is in its first wait; the destructor cuts it short and waits for it.
+    // Deleted at once, long before the start-up thread's first wait of 2 s can end: the
+    // destructor cuts its waits short and waits for it, so it never gets to the installation.
     auto* connection = new KQWIInstallationHelperConnection;
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     delete connection;
     const std::string text = log();
     EXPECT_NE(std::string::npos, text.find("INFO Connect to Installation Helper"));
