@@ -32,10 +32,12 @@ public:
     std::string logPath;
     std::atomic<bool> enabled{false};
 
+    // Never destroyed: threads that outlive main (workers kept past the editor's close) may
+    // still log while the process runs its exit handlers.
     static Logger* getInstance()
     {
-        static Logger instance;
-        return &instance;
+        static Logger* instance = new Logger();
+        return instance;
     }
 
     Logger() : prefix("OV") {}
