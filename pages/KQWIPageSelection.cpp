@@ -110,4 +110,8 @@ void KQWIPageSelection::destroy()
     for (Product& product : data->products)
         if (owned.count(product.image) != 0)
             product.image = nullptr;
+    for (Format& format : data->formats)
+        format.checkbox = nullptr;
+    // The page lets go of the catalogue: a sign-in may replace it before the page is released.
+    data = nullptr;
 }

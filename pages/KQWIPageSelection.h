@@ -99,9 +99,10 @@ public:
     void setVisible(bool show, VSTGUI::CFrame* frame);
     using CViewContainer::setVisible;
     void valueChanged(VSTGUI::CControl* control) override;
-    // Asks the image loader to stop and takes the product images back from the catalogue (the
-    // page owns them); returns at once. The editor calls it when it retires the page and
-    // releases the page once the loader has ended (stopAndWaitForWorkers).
+    // Asks the image loader to stop, takes the product images and the format boxes back from
+    // the catalogue (the page owns them) and forgets the catalogue; returns at once. The editor
+    // calls it when it retires the page and releases the page once the loader has ended
+    // (stopAndWaitForWorkers).
     void destroy();
     // Raises imageLoaderStop and cancels the running image transfer. A cancel that comes while
     // the transfer is still being set up is lost; asking again reaches it.

@@ -4,6 +4,7 @@
 
 #include "pages/CKQWILinkCheckboxOnOffButton.h"
 #include "pages/KQWIPageSelection.h"
+#include "ui/CKQWICheckboxOnOffButton.h"
 #include "ui/CKQWIKickButton.h"
 #include "ui/CKQWILinkButton.h"
 #include "ui/CKQWIRadioKickButton.h"
@@ -174,10 +175,18 @@ TEST_F(SelectionPageEditorTest, ARetiredPageStaysUntilItsWorkersEndAndNoPassWait
     EXPECT_EQ(1u, editor.retired()) << "a page goes only once its workers have ended";
     EXPECT_EQ(1, old->workers.running()) << "the loop pass waited for the worker";
 
+    // The next sign-in builds the new page meanwhile; the old one, released later, leaves the
+    // catalogue's links to the new page's controls alone.
+    report(3, 0);
+    KQWIPageSelection* fresh = editor.selectionPage();
+    ASSERT_EQ(5, editor.getCurrentPage());
     held.release();
     ASSERT_TRUE(old->workers.waitFor(30000));
     editor.doIdleStuff();
     EXPECT_EQ(0u, editor.retired());
+    CKQWICheckboxOnOffButton* box = editor.getData()->formats.at(0).checkbox;
+    ASSERT_NE(nullptr, box);
+    EXPECT_TRUE(box->isDescendantOf(fresh));
 }
 
 // Close waits for a retired page's workers as for the others, and keeps the page, with the

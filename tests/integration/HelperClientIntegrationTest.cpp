@@ -240,11 +240,12 @@ TEST_F(HelperClientTest, SilentHelperTimesOutThenTheStartUpReplacesIt)
     ASSERT_TRUE(waitFor([this] { return log().find("Timout(ms) = 10000") != std::string::npos; }, 30)) << log();
     EXPECT_NE(std::string::npos,
               log().find("ERROR checkCorrectVersionRunning(): Helper Tool not responding. Timout(ms) = 10000"));
+    // The time-out closed the connection; the unanswered request's late end changes nothing, and
+    // the start-up thread goes on to install the real helper. Its texts are read once it says
+    // it is ready: the log file is no hand-over between threads.
+    ASSERT_TRUE(ready(connection)) << log();
     EXPECT_EQ("Error: Cannot find OV-Kitloom daemon.", connection.errorMessage);
     EXPECT_EQ("(DaemonTimeoutError 2)", connection.errorDetail);
-    // The time-out closed the connection; the unanswered request's late end changes nothing, and
-    // the start-up thread goes on to install the real helper.
-    ASSERT_TRUE(ready(connection)) << log();
     EXPECT_EQ(4, connection.helperStatus);
     EXPECT_EQ(readText(bundleHelper()), readText(installedHelper()));
     // Closing ended the unanswered call with an error, which belonged to the timed-out request.
@@ -308,14 +309,14 @@ void runLadderInBrokenBundle(const std::function<std::string()>& log)
     KQWIInstallationHelperConnection connection;
     const std::string last = "ERROR ensureConnectionAvailable(): cannot reinstall helper, even with removal tool!";
     ASSERT_TRUE(waitFor([&] { return log().find(last) != std::string::npos; }, 120)) << log();
+    EXPECT_FALSE(connection.helperReady);
+    // An installation without a helper keeps the set-up's texts for the failure page. It waits
+    // for the start-up thread first, so the texts are read after that thread wrote them.
+    EXPECT_FALSE(connection.installPackageSync("/nonexistent.ovpackage", "Demo", "", 0, 0));
     EXPECT_EQ("Error: Cannot install OV-InstallationHelper daemon. (DaemonInstallationError 1)", connection.errorMessage);
     EXPECT_EQ("Please remove \"/Library/PrivilegedHelperTools/com.orvanta.ov-installationhelper\" manually from your "
               "system and restart the Kitloom.",
               connection.errorDetail);
-    EXPECT_FALSE(connection.helperReady);
-    // An installation without a helper keeps the set-up's texts for the failure page.
-    EXPECT_FALSE(connection.installPackageSync("/nonexistent.ovpackage", "Demo", "", 0, 0));
-    EXPECT_EQ("Error: Cannot install OV-InstallationHelper daemon. (DaemonInstallationError 1)", connection.errorMessage);
     const std::string text = log();
     for (const char* line : {"INFO SMJobBless returned with error",
                              "INFO Cannot connect and or not correct version installed: reinstall helper",
