@@ -15,7 +15,7 @@
 // Anchor for the dynamic loader's address query: locates the program image that holds KQData.
 extern "C" inline void __kqdatafunc() {}
 
-// The one byte buffer of the system. Owns a single block of exactly `size` bytes; `data` is null
+// The one byte buffer of the system. Owns a single block of at least `size` bytes; `data` is null
 // exactly when `size` is 0. Buffers are never copied. Every failure is a false result.
 class KQData
 {
@@ -27,20 +27,39 @@ public:
 
     virtual ~KQData() { dealloc(); }
 
-    // False, unchanged, when n is 0 or equals the current size. Otherwise a zeroed block of n
-    // bytes, with the first min(size, n) old bytes when `keep` is set.
+    // False, unchanged, when n is 0 or equals the current size. Otherwise n zeroed bytes, with
+    // the first min(size, n) old bytes when `keep` is set. Growing with `keep` reserves room
+    // ahead (the block doubles), so that a buffer filled piece by piece is copied a logarithmic
+    // number of times rather than once per piece; every other size gets a block of its own.
     virtual bool alloc(uint64_t n, bool keep)
     {
         if (n == 0 || n == size)
             return false;
-        uint8_t* block = new (std::nothrow) uint8_t[n]();
+        const bool growing = keep && n > size;
+        if (growing && n <= capacity) {
+            std::memset(data + size, 0, n - size);
+            size = n;
+            return true;
+        }
+        uint64_t room = n;
+        if (growing && capacity <= UINT64_MAX / 2 && capacity * 2 > n)
+            room = capacity * 2;
+        uint8_t* block = new (std::nothrow) uint8_t[room];
+        // Near the end of memory the doubled block may not be had where the exact one still is.
+        if (block == nullptr && room != n) {
+            room = n;
+            block = new (std::nothrow) uint8_t[room];
+        }
         if (block == nullptr)
             return false;
-        if (keep && data != nullptr)
-            std::memcpy(block, data, n < size ? n : size);
+        const uint64_t kept = keep && data != nullptr ? (n < size ? n : size) : 0;
+        if (kept > 0)
+            std::memcpy(block, data, kept);
+        std::memset(block + kept, 0, n - kept);
         delete[] data;
         data = block;
         size = n;
+        capacity = room;
         return true;
     }
 
@@ -49,6 +68,7 @@ public:
         delete[] data;
         data = nullptr;
         size = 0;
+        capacity = 0;
     }
 
     virtual bool append(KQData* other)
@@ -184,6 +204,8 @@ private:
     uint64_t size = 0;
     uint8_t* data = nullptr;
     bool inPlace = false;
+    // Bytes of the block, at least `size`; those past `size` are zeroed only when taken.
+    uint64_t capacity = 0;
 
     // The loader names the main program by the path it was started with, which may be relative
     // or empty; /proc/self/exe gives the real one.

@@ -275,11 +275,16 @@ uint64_t kq_filesize(const char* path)
 
 bool kq_fitsinmemory(uint64_t size)
 {
+    return size < kq_memorysize();
+}
+
+uint64_t kq_memorysize()
+{
     const long pages = sysconf(_SC_PHYS_PAGES);
     const long pageSize = sysconf(_SC_PAGE_SIZE);
-    if (pages <= 0 || pageSize <= 0)
-        return true;
-    return size / static_cast<uint64_t>(pageSize) < static_cast<uint64_t>(pages);
+    if (pages <= 0 || pageSize <= 0 || static_cast<uint64_t>(pages) > UINT64_MAX / static_cast<uint64_t>(pageSize))
+        return UINT64_MAX;
+    return static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize);
 }
 
 bool kq_copyfile(const char* destination, const char* source, void (*progress)(double))

@@ -58,6 +58,8 @@ uint64_t kq_filesize(const char* path);
 // False when a buffer of `size` bytes is larger than the machine's memory, so that a size read
 // from outside is refused before anything is allocated for it.
 bool kq_fitsinmemory(uint64_t size);
+// Bytes of the machine's memory; all bits set when the system does not say.
+uint64_t kq_memorysize();
 // Copies in blocks of 1024 bytes, reporting the fraction read after each block; true when
 // every byte of the source was read.
 bool kq_copyfile(const char* destination, const char* source, void (*progress)(double));

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 
 #include <fcntl.h>
@@ -135,9 +136,23 @@ std::string KQWIDataHelper::getTempFolder()
 
 // One folder per user: a shared one could be made first by another local user, who could then
 // place or swap the packages that the helper installs as root.
+static std::string usualDownloadFolder()
+{
+    return KQWIDataHelper::getTempFolder() + "/" + "Orvanta-" + std::to_string(geteuid());
+}
+
+// When another user holds the usual name, this process downloads into a fresh private folder
+// instead; `fallbackFor` is the usual name it stands in for, so that another system root starts
+// afresh. Both under fallbackMutex; empty while the usual folder serves.
+static std::mutex fallbackMutex;
+static std::string fallbackFor;
+static std::string fallbackFolder;
+
 std::string KQWIDataHelper::getDownloadFolder()
 {
-    return getTempFolder() + "/" + "Orvanta-" + std::to_string(geteuid());
+    const std::string usual = usualDownloadFolder();
+    std::lock_guard<std::mutex> guard(fallbackMutex);
+    return fallbackFor == usual && !fallbackFolder.empty() ? fallbackFolder : usual;
 }
 
 // The folder as a directory descriptor when it is a directory of this user's and no link; -1
@@ -155,12 +170,10 @@ static int openOwnFolder(const std::string& folder)
     return descriptor;
 }
 
-// A folder of the user's own that lacks the owner's bits (made under a strict umask) gets them.
-int KQWIDataHelper::openDownloadFolder()
+// The same for a folder that is closed to others as well. A folder of the user's own that lacks
+// the owner's bits (made under a strict umask) gets them.
+static int openPrivateFolder(const std::string& folder)
 {
-    const std::string folder = getDownloadFolder();
-    mkdirRecursive(getTempFolder(), 0755);
-    mkdir(folder.c_str(), 0700);
     const int descriptor = openOwnFolder(folder);
     if (descriptor < 0)
         return -1;
@@ -173,9 +186,43 @@ int KQWIDataHelper::openDownloadFolder()
     return descriptor;
 }
 
+int KQWIDataHelper::openDownloadFolder()
+{
+    const std::string usual = usualDownloadFolder();
+    mkdirRecursive(getTempFolder(), 0755);
+    std::lock_guard<std::mutex> guard(fallbackMutex);
+    if (fallbackFor == usual && !fallbackFolder.empty()) {
+        const int descriptor = openPrivateFolder(fallbackFolder);
+        if (descriptor >= 0)
+            return descriptor;
+    }
+    mkdir(usual.c_str(), 0700);
+    const int descriptor = openPrivateFolder(usual);
+    if (descriptor >= 0) {
+        fallbackFor.clear();
+        fallbackFolder.clear();
+        return descriptor;
+    }
+    // The name is not this user's private folder (another user made it first, or it is a
+    // link): nothing is written through it, and this run uses a fresh folder of its own.
+    std::string fresh = usual + "-XXXXXX";
+    if (mkdtemp(fresh.data()) == nullptr)
+        return -1;
+    fallbackFor = usual;
+    fallbackFolder = fresh;
+    return openPrivateFolder(fresh);
+}
+
 void KQWIDataHelper::deleteTempFiles()
 {
     const std::string folder = getDownloadFolder();
+    {
+        std::lock_guard<std::mutex> guard(fallbackMutex);
+        if (folder == fallbackFolder) {
+            fallbackFor.clear();
+            fallbackFolder.clear();
+        }
+    }
     const int descriptor = openOwnFolder(folder);
     if (descriptor < 0)
         return;

@@ -36,13 +36,16 @@ public:
     static std::string getTempFolder();
     // The user's private download folder below the temporary folder: downloaded packages and
     // the self-update lie there (written through KQDownloadFile), and the helper installs them
-    // from there as root.
+    // from there as root. Usually "Orvanta-<uid>"; once another user turned out to hold that
+    // name, a fresh folder of this process's own beside it.
     static std::string getDownloadFolder();
     // The download folder as a directory descriptor that the caller closes, made (0700) when
-    // missing; -1 when it is a link, another user's, or open to others.
+    // missing. When the usual name is a link, another user's, or open to others, nothing is
+    // written through it: a fresh private folder becomes the download folder for this run. -1
+    // when no folder can be made.
     static int openDownloadFolder();
     // Removes the download folder with everything in it, unless it is a link or another user's;
-    // failures are ignored.
+    // failures are ignored. A fresh folder is forgotten with it.
     static void deleteTempFiles();
     static std::string getUserDataPath();
     static std::string getApplicationStatePath();

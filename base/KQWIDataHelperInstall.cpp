@@ -78,6 +78,24 @@ std::string signingLinkPath(const std::string& path, const std::string& root)
     return KQPackageReader::isSafeRelativePath(relative) ? relative : std::string();
 }
 
+// Location 7's root: a folder of its own for each installation, made by this process in the
+// shared temporary folder, so that nothing another user made, or can write, lies on the way of
+// what is written and run there. Readable by everyone, as the temporary folder is; empty when
+// it can't be made.
+std::string freshTemporaryRoot()
+{
+    const std::string temporary = KQWIDataHelper::getTempFolder();
+    KQWIDataHelper::mkdirRecursive(temporary, 0755);
+    std::string folder = temporary + "/Orvanta-install-XXXXXX";
+    if (::mkdtemp(folder.data()) == nullptr)
+        return {};
+    Descriptor made;
+    made.fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (made.fd < 0 || ::fchmod(made.fd, 0755) != 0)
+        return {};
+    return folder;
+}
+
 struct Archive
 {
     const uint8_t* first = nullptr;
@@ -132,7 +150,9 @@ bool KQWIDataHelper::installPackage(const KQPackage* package, uint64_t size, std
         if (location == locationApplications && !productName.empty()
             && !KQPackageReader::isSafeRelativePath(productName))
             return fail("Error", invalidPath);
-        root = getRootPath(location, 0, productName);
+        root = location == locationTemp ? freshTemporaryRoot() : getRootPath(location, 0, productName);
+        if (location == locationTemp && root.empty())
+            return fail("Couldn't create directory.", getTempFolder());
     }
     if (!mkdirRecursive(root, 0755))
         return fail("Couldn't create directory.", root);

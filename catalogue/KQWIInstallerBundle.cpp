@@ -7,6 +7,7 @@
 #include "base/KQWIDataHelper.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include <unistd.h>
@@ -54,19 +55,42 @@ int KQWIInstallerBundle::readHeader(const std::string& path, Header& header)
     return headerRead;
 }
 
+// `count` bytes of the file at `offset` into `at`; false when the file ends before them.
+static bool readAt(int fd, char* at, uint64_t count, uint64_t offset)
+{
+    for (uint64_t done = 0; done < count;) {
+        const ssize_t got = pread(fd, at + done, count - done, static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        done += static_cast<uint64_t>(got);
+    }
+    return true;
+}
+
 bool KQWIInstallerBundle::readText(const std::string& path, const Header& header, std::string& text)
 {
+    text.clear();
     if (header.fileSize < headerSize || header.textLength > header.fileSize - headerSize)
         return false;
-    if (header.textLength == 0) {
-        text.clear();
+    if (header.textLength == 0)
         return true;
-    }
-    KQData bytes;
-    if (!bytes.readPartial(path.c_str(), header.textLength, static_cast<int64_t>(headerSize)))
+    uint64_t fileSize = 0;
+    const int fd = KQData::openRegularFile(path.c_str(), fileSize);
+    if (fd < 0)
         return false;
-    text.assign(reinterpret_cast<const char*>(bytes.getPtr()), bytes.getSize());
-    return true;
+    // Straight into the text, which is then the only copy of it. The file may have changed since
+    // its header was read.
+    bool read = fileSize >= headerSize && header.textLength <= fileSize - headerSize;
+    if (read) {
+        text.resize(header.textLength);
+        read = readAt(fd, text.data(), header.textLength, headerSize);
+    }
+    close(fd);
+    if (!read)
+        text.clear();
+    return read;
 }
 
 bool KQWIInstallerBundle::buildHeader(KQData& buffer, int32_t platform, uint32_t packageCount, const std::string& text)

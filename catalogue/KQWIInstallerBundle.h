@@ -37,8 +37,8 @@ public:
 
     // The 16-byte header and the file's size; the words are not judged here.
     static int readHeader(const std::string& path, Header& header);
-    // The L text bytes behind the header; false when they would run past the end of the file
-    // (nothing is allocated then) or cannot be read.
+    // The L text bytes behind the header, read straight into `text`; false, `text` empty, when
+    // they would run past the end of the file (nothing is allocated then) or cannot be read.
     static bool readText(const std::string& path, const Header& header, std::string& text);
     // Header and text as one buffer of 16 + L bytes, L the text up to its first NUL; false when
     // the text is too long for its length field.

@@ -57,6 +57,10 @@ public:
     static constexpr int metadataUpdateOffered = 7;
     static constexpr int metadataUndecodable = 8;
     static constexpr int metadataNoCredentials = 9;
+    // The longest catalogue reply or file list taken, far beyond any real one (tens of KiB): a
+    // longer one fails as a broken connection does. An imported bundle's text is held to it too,
+    // so that every exported bundle imports.
+    static constexpr uint64_t largestReply = uint64_t(64) << 20;
 
     // Catalogue reply (WebInstallerDataParse.cpp). decodeHTMLSpecialChars replaces `replyText`
     // by its decoded form; false, text unchanged, when no storage could be had. parse reads the

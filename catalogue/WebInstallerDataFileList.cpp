@@ -102,6 +102,7 @@ bool WebInstallerData::fetchFileList(size_t index)
         for (int attempt = 0; attempt < 3 && !fetched; ++attempt) {
             KQDownload download(location.host, std::string(location.folder) + "fileinfo.json", "KQ Download Client 1.0",
                                 "Content-Type:multipart/form-data");
+            download.setReplyLimit(largestReply);
             KQData reply;
             fetched = download.getFile(&reply, nullptr, nullptr, 32768, 30, KQDownload::GET, "")
                       && reply.getSize() > 0

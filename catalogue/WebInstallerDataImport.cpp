@@ -54,9 +54,11 @@ static bool importBundle(WebInstallerData& data, const std::string& bundlePath)
         return importFailed(data, "Error: Invalid installer bundle (ImportError3)", chooseBundle);
     if (header.platform != KQWIDataHelper::getSystemOS(true))
         return importFailed(data, "Error (ImportError4): This OV installer file", "contains software for a different platform.");
-    // A text or a count that the file cannot hold makes the bundle as invalid as a short one.
+    // A text or a count that the file cannot hold, or a text longer than any catalogue reply,
+    // makes the bundle as invalid as a short one.
     std::string text;
-    if (header.packageCount > INT32_MAX || !KQWIInstallerBundle::readText(bundlePath, header, text))
+    if (header.packageCount > INT32_MAX || header.textLength > WebInstallerData::largestReply
+        || !KQWIInstallerBundle::readText(bundlePath, header, text))
         return importFailed(data, "Error: Invalid installer bundle (ImportError2)", chooseBundle);
     data.replyText = std::move(text);
     data.importBundlePath = bundlePath;

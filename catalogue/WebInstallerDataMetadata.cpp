@@ -69,6 +69,7 @@ int WebInstallerData::getMetadata()
 
     KQDownload download(applicationSetting("OV_METADATA_HOST"), "/ov_installer_meta.html", "OV/Online Inst",
                         "application/x-www-form-urlencoded");
+    download.setReplyLimit(largestReply);
     KQData reply;
     if (!download.getFile(&reply, nullptr, nullptr, 32768, 30, KQDownload::POST, body)) {
         setProgress(1.0f);

@@ -2,16 +2,18 @@
 #include "catalogue/WebInstallerData.h"
 
 #include "catalogue/InstalledStatusDocumentInternal.h"
+#include "base/KQData.h"
 #include "base/KQUtils.h"
 #include "base/KQWIDataHelper.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -40,17 +42,34 @@ bool isReplaceableRecord(const json& item)
            && modified != item.end() && isCount(*modified);
 }
 
+// A file of one small record per installed package never comes near this.
+constexpr uint64_t largestStatusFile = uint64_t(16) << 20;
+
+// The text of the regular file at `path` when it holds at most largestStatusFile bytes. Anything
+// else there (a pipe, a folder, a device) is neither read nor waited on.
+bool readStatusText(const std::string& path, std::string& text)
+{
+    uint64_t size = 0;
+    const int fd = KQData::openRegularFile(path.c_str(), size);
+    if (fd < 0)
+        return false;
+    KQData bytes;
+    const bool read = size > 0 && size <= largestStatusFile && bytes.readFrom(fd, size, 0);
+    close(fd);
+    if (read)
+        text.assign(reinterpret_cast<const char*>(bytes.getPtr()), static_cast<size_t>(bytes.getSize()));
+    return read;
+}
+
 // The first JSON value of the file; whatever follows it is ignored. False when the file cannot be
 // read or does not begin with a value.
 bool readDocument(const std::string& path, json& document)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
+    std::string text;
+    if (!readStatusText(path, text))
         return false;
-    std::ostringstream text;
-    text << file.rdbuf();
     try {
-        std::istringstream stream(text.str());
+        std::istringstream stream(std::move(text));
         stream >> document;
     } catch (const json::exception&) {
         document = nullptr;

@@ -134,6 +134,31 @@ static std::string lowerASCII(std::string text)
     return text;
 }
 
+// The name the application gives its replaced bundle (the client's WIAutoUpdate rule): lower
+// case, a final ".app" becoming "_old.app". The helper accepts no other old name.
+static std::string oldBundleName(const std::string& appName)
+{
+    const std::string name = lowerASCII(appName);
+    const std::string suffix = ".app";
+    if (name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+        return name.substr(0, name.size() - suffix.size()) + "_old.app";
+    return name + "_old";
+}
+
+// An entry another user owns is never renamed, given away or removed; root's own may be (an
+// application that root installed for everyone).
+static bool isCallersOrRoots(const std::string& path, const XPCCaller& caller)
+{
+    uid_t owner = 0;
+    return HelperFileOperations::ownerOf(path, owner) && (owner == caller.uid || owner == 0);
+}
+
+static bool isFreeOrCallersOrRoots(const std::string& path, const XPCCaller& caller)
+{
+    uid_t owner = 0;
+    return !HelperFileOperations::ownerOf(path, owner) || owner == caller.uid || owner == 0;
+}
+
 InstallationHelper::InstallationHelper(const std::string& infoPlist, const std::string& launchdPlist)
     : listenerObject(std::make_unique<XPCListener>(kInstallationHelperServiceName))
 {
@@ -233,6 +258,9 @@ XPCError InstallationHelper::checkAuthorization(const std::vector<uint8_t>& auth
             const std::string right = Common::authorizationRightForCommand(command);
             AuthorizationItem item = {right.c_str(), 0, nullptr, 0};
             AuthorizationRights rights = {1, &item};
+            // polkit may ask the user, who may never answer: the wait holds no worker that
+            // others need, only one of the caller's own calls.
+            const XPCListener::WaitWithoutWorker waiting;
             status = right.empty() ? errAuthorizationDenied
                                    : AuthorizationCopyRights(reference, &rights, nullptr,
                                                              kAuthorizationFlagInteractionAllowed
@@ -274,11 +302,17 @@ void InstallationHelper::installPackageWithReply(const XPCCaller& caller,
         return;
     }
     std::lock_guard<std::mutex> guard(commandMutex);
+    // The texts are this command's own: a failure that sets none must not answer with those of
+    // an earlier command, perhaps another caller's.
+    KQWIDataHelper::lastErrorStr1.clear();
+    KQWIDataHelper::lastErrorStr2.clear();
     KQData image;
-    if (size < 1)
-        image.read(packagePath.c_str(), 0);
-    else
-        image.readPartial(packagePath.c_str(), static_cast<uint64_t>(size), offset);
+    const bool read = size < 1 ? image.read(packagePath.c_str(), 0)
+                               : image.readPartial(packagePath.c_str(), static_cast<uint64_t>(size), offset);
+    if (!read) {
+        reply(commandFailure("Couldn't read package file.", packagePath));
+        return;
+    }
     KQWIDataHelper::currentUser = userName;
     KQWIDataHelper::currentHomeDir = homeDir;
     if (!KQWIDataHelper::installPackage(image.getPtr(), image.getSize(), rootPath))
@@ -308,14 +342,18 @@ static XPCError performExchange(const XPCCaller& caller, const std::string& pack
 {
     NamedUser user;
     if (!namedUserIsCaller(userName, caller, user) || !isCallersBundle(appPath, appName, caller)
-        || !HelperFileOperations::isPlainName(oldAppName) || oldAppName == appName)
+        || oldAppName != oldBundleName(appName))
         return commandFailure("App exchanging failed", "The application bundle must be the caller's own.");
-    XPCError error;
+    // Nobody else may be able to put or swap an entry where root renames and installs.
+    if (!HelperFileOperations::isGuardedFolder(appPath, caller.uid) || !isCallersOrRoots(appPath + appName, caller)
+        || !isFreeOrCallersOrRoots(appPath + oldAppName, caller))
+        return commandFailure("App exchanging failed", "The application folder must be private to the caller.");
     if (!exchangeApp(packagePath, appName, oldAppName, appPath))
-        error = commandFailure("App exchanging failed", "");
+        return commandFailure("App exchanging failed", "");
+    // What the helper renamed and installed, and nothing else, goes to the user.
     HelperFileOperations::giveTreeToUser(appPath + appName, user.uid);
     HelperFileOperations::giveTreeToUser(appPath + oldAppName, user.uid);
-    return error;
+    return {};
 }
 
 void InstallationHelper::exchangeAppWithReply(const XPCCaller& caller,
@@ -361,9 +399,11 @@ static XPCError performRepair(const XPCCaller& caller, const std::string& dataCa
                               const std::string& oldAppName, const std::string& userName)
 {
     NamedUser user;
+    std::string appFolder;
+    std::string appName;
     if (!namedUserIsCaller(userName, caller, user) || !liesInUsersHome(dataCachePath, user)
         || !liesInUsersHome(savedStatePath, user) || !isCallersAppFolder(appPath, caller)
-        || (!oldAppName.empty() && !HelperFileOperations::isPlainName(oldAppName)))
+        || !callersBundle(caller, appFolder, appName) || (!oldAppName.empty() && oldAppName != oldBundleName(appName)))
         return commandFailure("Repair refused",
                               "The folders must be the caller's own data folders and application folder.");
     HelperFileOperations::giveTreeToUser(dataCachePath, user.uid);
@@ -380,8 +420,14 @@ static XPCError performRepair(const XPCCaller& caller, const std::string& dataCa
                               "Preferences->Security&Privacy->Files&Folders\" to allow the KL "
                               "file access");
     }
+    if (oldBundle.empty())
+        return {};
+    // Root removes nothing where another user could have put or swapped the entry, nor an entry
+    // of another user's.
+    if (!HelperFileOperations::isGuardedFolder(appPath, caller.uid))
+        return commandFailure("Repair refused", "The application folder must be private to the caller.");
     // The entry as listed: this file system tells upper from lower case.
-    if (!oldBundle.empty())
+    if (isCallersOrRoots(appPath + oldBundle, caller))
         HelperFileOperations::removeTree(appPath + oldBundle);
     return {};
 }

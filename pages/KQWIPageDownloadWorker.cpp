@@ -36,8 +36,8 @@ namespace {
 // A package's buffer: the first `size` bytes of the run's block, zeroed, seen as a buffer of
 // exactly that size, filled in place by the transfer. All packages of a run are received into
 // the one block, so its memory is mapped once, and there is still one package in memory at a
-// time. A reply longer than the package never reaches past its end: the piece is refused, and
-// remembered, since a reply without a length would otherwise count as complete.
+// time. A reply longer than the package never reaches past its end: the transfer ends at its
+// first byte beyond and fails.
 class PackageBuffer : public KQData
 {
 public:
@@ -55,17 +55,12 @@ public:
         if (other == nullptr)
             return true;
         const uint64_t length = other->getSize();
-        if (offset > size || length > size - offset) {
-            overflowed = true;
+        if (offset > size || length > size - offset)
             return false;
-        }
         if (length > 0)
             std::memcpy(block.getPtr() + offset, other->getPtr(), length);
         return true;
     }
-
-    // Written on the transfer's thread, read once the transfer has ended.
-    bool overflowed = false;
 
 private:
     KQData& block;
@@ -148,7 +143,7 @@ KQWIPageDownload::ItemOutcome KQWIPageDownload::fetchItem(const DownloadItem& it
         const bool received =
             download.getFile(&buffer, &KQWIPageDownload::downloadProcFunc, &args, 32768, 30, KQDownload::GET, "");
         endTransfer();
-        if (!received || buffer.overflowed)
+        if (!received)
             continue;
         if (cancelled.load())
             return ItemOutcome::cancelled;

@@ -101,7 +101,6 @@ void KQWIPageInstallation::setVisible(bool show, VSTGUI::CFrame*)
     if (type == 1 && data->destinationPlatform == 4) {
         titleLabel->setText("Export Progress");
         destinationFolder += "/AAX Plug-Ins";
-        bar->value = 0.0f;
         setBarVisible(true);
     } else if (type == 1) {
         titleLabel->setText("Export Progress");
@@ -111,6 +110,14 @@ void KQWIPageInstallation::setVisible(bool show, VSTGUI::CFrame*)
     } else {
         titleLabel->setText("Installation Progress");
     }
+    // A run starts from an empty bar: the previous run's last message and percentage, and its
+    // record, would otherwise show until this run's worker posts.
+    bar->value = 0.0f;
+    bar->setDirty(true);
+    barLabel->setText("");
+    status.lock->lock();
+    status = InstallationStatus();
+    status.lock->unlock();
     stopRequested.store(false);
     if (data != nullptr)
         workers.start(routine, this);

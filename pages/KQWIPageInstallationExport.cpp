@@ -1,7 +1,9 @@
 // The export worker: every downloaded package, back to back behind the bundle header, in one
-// installer bundle file. The bundle is written to a new file beside the chosen one and renamed
-// over it only when it is complete, so a failed export leaves no partial bundle behind and an
-// earlier bundle at that path whole.
+// installer bundle file. The bundle is written to a new file beside the chosen one, flushed to
+// its device and renamed over the chosen one only when it is complete, so a failed export
+// leaves no partial bundle behind and an earlier bundle at that path whole; the folder is
+// flushed after the rename, so that the bundle is on the drive, under its name, once the page
+// says so and the user takes the drive away.
 #include "pages/KQWIPageInstallation.h"
 
 #include "catalogue/KQWIInstallerBundle.h"
@@ -57,10 +59,12 @@ bool writeAll(int fd, const uint8_t* at, uint64_t left)
 }
 
 // Appends the whole file at `path` through `buffer`; false when it cannot be read, is empty or
-// a write fails.
+// a write fails. Anything but a regular file there (a pipe, a device, a folder) is neither read
+// nor waited on.
 bool appendFile(int fd, const std::string& path, std::vector<uint8_t>& buffer)
 {
-    const int in = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    uint64_t size = 0;
+    const int in = KQData::openRegularFile(path.c_str(), size);
     if (in < 0)
         return false;
     uint64_t copied = 0;
@@ -81,6 +85,19 @@ bool appendFile(int fd, const std::string& path, std::vector<uint8_t>& buffer)
     }
     close(in);
     return ok && copied > 0;
+}
+
+// Flushes the folder of `path` to its device, and with it the entry a rename put there.
+bool syncFolderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = fsync(fd) == 0;
+    close(fd);
+    return synced;
 }
 
 void discard(int fd, const std::string& temporary)
@@ -135,10 +152,14 @@ bool exportBundle(KQWIPageInstallation* page, bool& stopped)
         page->updateStatus({"Exporting " + data->downloadedLabels[i], InstallationStatus::stateExporting,
                             InstallationStatus::fraction(i + 1, count)});
     }
-    if (close(fd) != 0 || std::rename(temporary.c_str(), page->exportPath.c_str()) != 0) {
+    const bool synced = fsync(fd) == 0;
+    if (close(fd) != 0 || !synced || std::rename(temporary.c_str(), page->exportPath.c_str()) != 0) {
         unlink(temporary.c_str());
         return headerFailed();
     }
+    // The complete bundle stays under its name; only its entry may not have reached the drive.
+    if (!syncFolderOf(page->exportPath))
+        return headerFailed();
     return true;
 }
 

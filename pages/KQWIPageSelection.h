@@ -300,6 +300,9 @@ private:
     void saveSelection();
     void setButtonEnabled(CKQWIKickButton* button, bool enabled);
     void showHoverInfo(const std::string& title, const std::string& info);
+    // The clearing a caption's leaving left pending is for the caption's text alone: whatever
+    // replaces that text drops it.
+    void dropPendingInfoClear();
     void clearInfoPanel();
     void showHoveredRow(KQWITreeEntry* hovered, bool link);
     void takeLoadedImages();

@@ -82,6 +82,11 @@ void KQWIPageSelection::showHoverInfo(const std::string& title, const std::strin
     infoText = info;
     updateInfoScrollView(title, nullptr, "", "");
     infoImage->setVisible(false);
+    dropPendingInfoClear();
+}
+
+void KQWIPageSelection::dropPendingInfoClear()
+{
     infoClearPending.exchange(false);
     labelLeaveTime.exchange(0);
 }

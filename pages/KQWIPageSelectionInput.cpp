@@ -247,6 +247,7 @@ void KQWIPageSelection::doIdleThings()
 void KQWIPageSelection::showHoveredRow(KQWITreeEntry* hovered, bool link)
 {
     if (hovered->kind == 0) {
+        dropPendingInfoClear();
         linkHintPanel->setVisible(false);
         infoText = hovered->info;
         updateInfoScrollView(hovered->name, nullptr, "", "");
@@ -260,6 +261,7 @@ void KQWIPageSelection::showHoveredRow(KQWITreeEntry* hovered, bool link)
     const Product* product = hovered->product;
     if (product == nullptr)
         return;
+    dropPendingInfoClear();
     std::string line1;
     std::string line2;
     std::string platforms;

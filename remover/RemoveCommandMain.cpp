@@ -1,5 +1,6 @@
 // The `rm` command of the bundle for the remover's constant command lines: removes each named
-// file, an absolute path placed below the system root. Folders are not removed.
+// file, an absolute path placed below the system root. Folders are not removed. As root it works
+// only in a system root of root's own (systemRootIsTrusted).
 #include "platform/foundation/SystemRoot.h"
 
 #include <cerrno>
@@ -11,6 +12,10 @@
 
 int main(int argc, char** argv)
 {
+    if (geteuid() == 0 && !systemRootIsTrusted()) {
+        std::fprintf(stderr, "rm: the system root %s is not root's own\n", systemRoot().c_str());
+        return 1;
+    }
     int status = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string path = argv[i];

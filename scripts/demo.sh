@@ -88,7 +88,9 @@ if [ "${1:-}" = "--timeout" ] && [ -n "${2:-}" ]; then
 fi
 
 "$top/scripts/setup.sh"
-cmake --log-level=WARNING -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF
+# The sample packages weigh a few MiB each, as real ones do (about 500 MiB in all).
+cmake --log-level=WARNING -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF \
+  -DKQ_REALISTIC_SAMPLE_PACKAGES=ON
 cmake --build "$build" -j "$(nproc)"
 
 work=$(mktemp -d /tmp/kitloom-demo-XXXXXX)
@@ -115,10 +117,11 @@ cleanup() {
 trap cleanup EXIT
 say "system root $OV_SYSTEM_ROOT (removed when the demo ends); the application runs from $bundle"
 
-# The stand-in web service on loopback, with its own CA. The sample packages are small, so the
-# service sends them at 16 KiB a second: a download shows its progress and can be paused.
+# The stand-in web service on loopback, with its own CA. It sends each package at 2 MiB a second,
+# so the road's three products (about 40 MiB) come in about 20 s, and a download can be paused;
+# pictures and file lists come at once.
 bash "$top/tests/support/webservice.sh" start "$work/webservice" "$build/webservice/ov-webservice" \
-  "$top/webservice/make-certs.sh" "$build/sample-catalogue" 16384 >/dev/null
+  "$top/webservice/make-certs.sh" "$build/sample-catalogue" 2097152 >/dev/null
 service=1
 host=$(sed -n 's/^host=//p' "$work/webservice/webservice.env")
 export OV_METADATA_HOST="$host" OV_UPDATE_HOST="$host" OV_WEBSITE="https://$host"

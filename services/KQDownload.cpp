@@ -51,6 +51,8 @@ bool KQDownload::getFile(KQData* data, Callback callback, void* args, uint64_t s
     URLRequest request;
     request.url = "https://" + host + path;
     request.timeoutInterval = static_cast<double>(timeoutSeconds);
+    request.lowSpeedLimit = lowSpeedBytesPerSecond;
+    request.lowSpeedTime = lowSpeedSeconds;
     request.httpMethod = mode == POST ? "POST" : "GET";
     request.setValue(userAgent, "User-Agent");
     request.setValue(contentType + "; charset=UTF-8", "Content-Type");
@@ -60,6 +62,7 @@ bool KQDownload::getFile(KQData* data, Callback callback, void* args, uint64_t s
     }
 
     auto helper = std::make_unique<NSDownloadHelper>();
+    helper->setReplyLimit(replyLimit);
     {
         std::lock_guard<std::mutex> lock(delegateMutex);
         delegate = helper.get();

@@ -31,6 +31,19 @@ public:
                  const std::string& body);
     void cancelDownload();
 
+    // Set before getFile. A reply longer than `bytes` fails at its first byte beyond, or at once
+    // when its announced length is beyond; none by default. A target made with a fixed size
+    // takes no more than that size in any case.
+    void setReplyLimit(uint64_t bytes) { replyLimit = bytes; }
+    // Set before getFile. A transfer slower than `bytesPerSecond` for `seconds` in a row fails
+    // as a time-out does, so that a server dripping a byte now and then cannot hold it for
+    // ever; the default lies far below any real download's pace.
+    void setLowSpeedLimit(uint64_t bytesPerSecond, int seconds)
+    {
+        lowSpeedBytesPerSecond = bytesPerSecond;
+        lowSpeedSeconds = seconds;
+    }
+
 private:
     NSDownloadHelper* delegate = nullptr;
     std::atomic<bool> active{true};
@@ -38,6 +51,11 @@ private:
     std::string path;
     std::string userAgent;
     std::string contentType;
+    uint64_t replyLimit = UINT64_MAX;
+    // Under 1 KiB a second for a minute: far below the pace of any real download, while a drip
+    // fails about a minute after it began.
+    uint64_t lowSpeedBytesPerSecond = 1024;
+    int lowSpeedSeconds = 60;
     // Held while delegate is read or changed: the delegate lives until getFile cleared it.
     std::mutex delegateMutex;
 };

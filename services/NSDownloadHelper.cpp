@@ -38,6 +38,7 @@ bool NSDownloadHelper::downloadURL(const URLRequest& request, KQData* data, Call
     downloadFinished.exchange(false);
     sumBytesRead.exchange(0);
     transferFailed.exchange(false);
+    replyRefused.exchange(false);
     kqdata = data;
     callback = progress;
     args = progressArgs;
@@ -60,7 +61,7 @@ bool NSDownloadHelper::downloadURL(const URLRequest& request, KQData* data, Call
     // After this no callback runs any more.
     session->finishTasksAndInvalidate();
 
-    if (kqdata == nullptr)
+    if (kqdata == nullptr || replyRefused.load())
         return false;
     if (transfersizeUnknown.load())
         return true;
@@ -88,17 +89,29 @@ void NSDownloadHelper::didReceiveData(URLSessionDataTask& task, const uint8_t* b
     else
         size.exchange(static_cast<uint64_t>(expected));
 
-    if (bytes == nullptr || length == 0 || kqdata == nullptr)
+    if (bytes == nullptr || length == 0 || kqdata == nullptr || replyRefused.load())
         return;
+    // A target filled in place takes its own size and no more; an appending one the limit.
+    const uint64_t limit = kqdata->isInPlace() ? kqdata->getSize() : replyLimit;
+    const uint64_t stored = kqdata->isInPlace() ? sumBytesRead.load() : kqdata->getSize();
+    if ((expected != URLSessionTransferSizeUnknown && static_cast<uint64_t>(expected) > limit) || stored > limit
+        || length > limit - stored) {
+        refuseReply(task);
+        return;
+    }
     ChunkView chunk(bytes, length);
     uint64_t total = 0;
     if (kqdata->isInPlace()) {
-        if (!kqdata->append(&chunk, sumBytesRead.load()))
+        if (!kqdata->append(&chunk, stored)) {
+            refuseReply(task);
             return;
+        }
         total = sumBytesRead.fetch_add(length) + length;
     } else {
-        if (!kqdata->append(&chunk))
+        if (!kqdata->append(&chunk)) {
+            refuseReply(task);
             return;
+        }
         total = kqdata->getSize();
     }
 
@@ -110,6 +123,14 @@ void NSDownloadHelper::didReceiveData(URLSessionDataTask& task, const uint8_t* b
     // than wrapping round, which would report on every later piece.
     sizeDiff.exchange(pending > segment ? pending - segment : 0);
     callback(total, args);
+}
+
+// Nothing more is read: the task ends as cancelled, and the result is a failure whatever the
+// reply announced.
+void NSDownloadHelper::refuseReply(URLSessionDataTask& task)
+{
+    replyRefused.exchange(true);
+    task.cancel();
 }
 
 void NSDownloadHelper::didCompleteWithError(URLSessionDataTask&, const URLError* error)

@@ -3,6 +3,7 @@
 #include "services/KQDownload.h"
 #include "base/KQData.h"
 #include "base/KQDownloadFile.h"
+#include "base/KQUtils.h"
 #include "base/KQWIDataHelper.h"
 #include "base/Logger.h"
 #include "platform/foundation/OpenCommand.h"
@@ -42,6 +43,8 @@ bool WIAutoUpdate::DownloadBinary(const std::string& host, const std::string& fo
 {
     logInfo("Automatic Update: Download update binary");
     KQDownload download(host, folder + fileName, "OV/Online Inst", "Content-Type:multipart/form-data");
+    // The package is held whole: one larger than the machine's memory could never be.
+    download.setReplyLimit(kq_memorysize());
     KQData reply;
     if (!download.getFile(&reply, nullptr, nullptr, 32768, 30, KQDownload::GET, "")) {
         logError("Automatic Update: Error on downloading update binary!");

@@ -65,7 +65,10 @@ bool replyWithStaticFile(const std::string& folder, const std::string& relativeP
         return false;
 
     reply.contentType = contentTypeFor(file);
-    // Paced, a tenth of a second's worth goes out every 100 ms.
+    // Only packages are paced: pictures, file lists and pages go at once. Paced, a tenth of a
+    // second's worth goes out every 100 ms.
+    if (file.extension() != ".ovpackage")
+        bytesPerSecond = 0;
     const size_t blockSize =
         bytesPerSecond > 0 ? static_cast<size_t>(std::clamp<uint64_t>(bytesPerSecond / 10, 1, 256 * 1024)) : 256 * 1024;
     const int pause = bytesPerSecond > 0 ? 100 : 0;

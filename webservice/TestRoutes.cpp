@@ -39,6 +39,16 @@ bool writePattern(WebReplyStream& out, uint64_t from, uint64_t to, uint64_t piec
     return true;
 }
 
+// Pattern bytes from `from` on until a write fails: the client is gone or the service stops.
+bool writeEndlessPattern(WebReplyStream& out, uint64_t from)
+{
+    constexpr uint64_t block = 64 * 1024;
+    for (uint64_t offset = from;; offset += block) {
+        if (!writePattern(out, offset, offset + block, block, 0))
+            return false;
+    }
+}
+
 void chunked(const WebRequest& request, WebReply& reply)
 {
     const uint64_t size = static_cast<uint64_t>(sizeParam(request));
@@ -85,6 +95,28 @@ void stall(const WebRequest& request, WebReply& reply)
     });
 }
 
+void endless(const WebRequest&, WebReply& reply)
+{
+    replyWithoutEnd(reply);
+}
+
+void longReply(const WebRequest& request, WebReply& reply)
+{
+    const uint64_t size = static_cast<uint64_t>(std::clamp(request.numberParam("size", 1000), 0LL, 1LL << 62));
+    reply.contentType = "application/octet-stream";
+    reply.stream(static_cast<int64_t>(size), [size](WebReplyStream& out) { return writePattern(out, 0, size, 64 * 1024, 0); });
+}
+
+void redirect(const WebRequest& request, WebReply& reply)
+{
+    const long long status = request.numberParam("status", 307);
+    const bool known = status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+    reply.status = known ? static_cast<int>(status) : 307;
+    reply.contentType = "text/html";
+    reply.headers.emplace_back("Location", request.param("to"));
+    reply.body = "<html><body>Moved</body></html>\n";
+}
+
 void errorPage(const WebRequest& request, WebReply& reply)
 {
     long long status = request.numberParam("status", 404);
@@ -114,6 +146,7 @@ struct FileOptions
     long long failures = 0;
     long long delay = 0;
     long long trailing = 0;
+    bool endless = false;
 };
 
 long long optionNumber(const std::string& text)
@@ -143,6 +176,8 @@ FileOptions fileOptions(const std::string& text)
             options.delay = std::min(optionNumber(value), 10000LL);
         else if (name == "trailing")
             options.trailing = std::min(optionNumber(value), maximumSize);
+        else if (name == "endless")
+            options.endless = true;
         start = end + 1;
     }
     return options;
@@ -212,6 +247,13 @@ void servedFile(const std::string& folder, const std::shared_ptr<RequestCounts>&
     const WebReplyProducer produce = file.producer;
     const int delay = static_cast<int>(options.delay);
     reply.contentType = file.contentType;
+    if (options.endless) {
+        reply.stream(-1, [produce, length, delay](WebReplyStream& out) {
+            PieceStream pieces(out, length, delay);
+            return produce(pieces) && writeEndlessPattern(out, 0);
+        });
+        return;
+    }
     if (options.trailing > 0) {
         const uint64_t trailing = static_cast<uint64_t>(options.trailing);
         reply.stream(-1, [produce, length, delay, trailing](WebReplyStream& out) {
@@ -229,6 +271,12 @@ void servedFile(const std::string& folder, const std::shared_ptr<RequestCounts>&
 
 } // namespace
 
+void replyWithoutEnd(WebReply& reply)
+{
+    reply.contentType = "application/octet-stream";
+    reply.stream(-1, [](WebReplyStream& out) { return writeEndlessPattern(out, 0); });
+}
+
 void addTestRoutes(WebService& service, const std::string& filesFolder)
 {
     auto counts = std::make_shared<RequestCounts>();
@@ -240,5 +288,8 @@ void addTestRoutes(WebService& service, const std::string& filesFolder)
     service.addRoute("GET", "/test/slow", slow);
     service.addRoute("GET", "/test/stall", stall);
     service.addRoute("GET", "/test/error", errorPage);
+    service.addRoute("*", "/test/endless*", endless);
+    service.addRoute("GET", "/test/long", longReply);
+    service.addRoute("*", "/test/redirect", redirect);
     service.addRoute("*", "/test/echo", echo);
 }

@@ -29,8 +29,9 @@ public:
     // relative path below `folder`, with its Content-Length. Paths that leave the folder, and
     // anything but regular files, get a 404.
     void addStaticFolder(const std::string& urlPrefix, const std::string& folder);
-    // Sends each static file at about `bytesPerSecond` (0, the default: at once), so that a demo
-    // shows a download's progress and lets it be paused and cancelled.
+    // Sends each static package file (.ovpackage) at about `bytesPerSecond` (0, the default: at
+    // once), so that a demo's download takes a real one's time and can be paused and cancelled;
+    // every other file goes at once.
     void setFilePace(uint64_t bytesPerSecond);
     // Receives one line per request (from several threads, one call at a time).
     void setLog(std::function<void(const std::string& line)> log);

@@ -1,7 +1,8 @@
 // ov-webservice: the stand-in for the maker's web service on 127.0.0.1.
 //   ov-webservice --cert PEM --key PEM --port-file FILE [--files DIR] [--port N] [--pace BYTES]
 //                 [--catalogue DIR [--announcement none|optional|mandatory]]
-// --pace sends every file at about BYTES a second (for the demo, whose packages are small).
+// --pace sends every package file at about BYTES a second (for the demo: a download as long as a
+// real one's); pictures, file lists and pages go at once.
 // Writes the port it listens on to FILE once it serves, logs one line per request to standard
 // output, and stops cleanly on SIGTERM or SIGINT.
 #include "webservice/CatalogueRoutes.h"

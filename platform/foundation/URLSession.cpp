@@ -13,12 +13,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
+#include <charconv>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -106,6 +110,65 @@ CURLcode useTrustStore(CURL*, void* sslContext, void* userData)
         return CURLE_SSL_CACERT_BADFILE;
     SSL_CTX_set_cert_store(static_cast<SSL_CTX*>(sslContext), store);
     return CURLE_OK;
+}
+
+std::string lowerCase(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+// "scheme://host:port" of `url`, resolved against `base` when it is relative; empty when either
+// does not parse.
+std::string originOf(const std::string& base, const std::string& url)
+{
+    CURLU* handle = curl_url();
+    if (handle == nullptr)
+        return {};
+    std::string origin;
+    char* scheme = nullptr;
+    char* host = nullptr;
+    char* port = nullptr;
+    if (curl_url_set(handle, CURLUPART_URL, base.c_str(), 0) == CURLUE_OK
+        && curl_url_set(handle, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK
+        && curl_url_get(handle, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK
+        && curl_url_get(handle, CURLUPART_HOST, &host, 0) == CURLUE_OK
+        && curl_url_get(handle, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK)
+        origin = lowerCase(scheme) + "://" + lowerCase(host) + ":" + port;
+    curl_free(scheme);
+    curl_free(host);
+    curl_free(port);
+    curl_url_cleanup(handle);
+    return origin;
+}
+
+// The status of a header line "HTTP/<version> <status> ..."; -1 for any other line.
+long statusOfLine(std::string_view line)
+{
+    if (line.substr(0, 5) != "HTTP/")
+        return -1;
+    const size_t blank = line.find(' ');
+    if (blank == std::string_view::npos)
+        return -1;
+    long status = 0;
+    const char* begin = line.data() + blank + 1;
+    const auto [end, error] = std::from_chars(begin, line.data() + line.size(), status);
+    return error == std::errc() && end != begin ? status : -1;
+}
+
+// The value of the header line when it is "Location:", without the blanks around it.
+bool locationOfLine(std::string_view line, std::string& location)
+{
+    constexpr std::string_view name = "location:";
+    if (line.size() < name.size() || strncasecmp(line.data(), name.data(), name.size()) != 0)
+        return false;
+    line.remove_prefix(name.size());
+    const size_t first = line.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos)
+        return false;
+    const size_t last = line.find_last_not_of(" \t\r\n");
+    location.assign(line.substr(first, last - first + 1));
+    return true;
 }
 
 URLError errorFor(CURLcode code, const char* detail)
@@ -240,6 +303,37 @@ private:
     std::atomic<int64_t> expected{URLSessionTransferSizeUnknown};
     bool delegateFailed = false;
     bool timedOut = false;
+    // The status of the reply whose header lines are arriving, and whether a redirect of a
+    // request with a body pointed at another origin.
+    long replyStatus = 0;
+    bool redirectRefused = false;
+
+    bool bodyStaysWithItsOrigin() const { return request.httpMethod != "GET" || !request.httpBody.empty(); }
+
+    // Runs for every header line of every reply, redirects included, before curl acts on them.
+    static size_t onHeader(char* bytes, size_t size, size_t count, void* userData)
+    {
+        CurlDataTask* task = static_cast<CurlDataTask*>(userData);
+        const size_t length = size * count;
+        const std::string_view line(bytes, length);
+        const long status = statusOfLine(line);
+        if (status >= 0) {
+            task->replyStatus = status;
+            return length;
+        }
+        std::string location;
+        if (!task->bodyStaysWithItsOrigin() || task->replyStatus < 300 || task->replyStatus > 399
+            || !locationOfLine(line, location))
+            return length;
+        char* effective = nullptr;
+        curl_easy_getinfo(task->easy, CURLINFO_EFFECTIVE_URL, &effective);
+        const std::string current = effective != nullptr ? effective : "";
+        const std::string origin = originOf(current, current);
+        if (!origin.empty() && originOf(current, location) == origin)
+            return length;
+        task->redirectRefused = true;
+        return 0;
+    }
 
     static size_t onData(char* bytes, size_t size, size_t count, void* userData)
     {
@@ -316,6 +410,10 @@ private:
         }
         if (delegateFailed) {
             completeWith(URLErrorUnknown, "the delegate failed to take the data");
+            return;
+        }
+        if (redirectRefused) {
+            completeWith(URLErrorUnknown, "a redirect would have taken the request's body to another host");
             return;
         }
         if (timedOut) {
@@ -407,6 +505,13 @@ private:
         curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, &trustAnchor);
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onData);
         curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+        curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader);
+        curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
+        if (request.lowSpeedLimit > 0 && request.lowSpeedTime > 0) {
+            const long limit = static_cast<long>(std::min<uint64_t>(request.lowSpeedLimit, LONG_MAX));
+            curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, limit);
+            curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(request.lowSpeedTime));
+        }
 
         for (const auto& field : request.headerFields) {
             if (strcasecmp(field.first.c_str(), "Content-Length") == 0)

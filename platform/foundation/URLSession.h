@@ -11,7 +11,10 @@ struct URLRequest;
 // with its own serial delegate queue. Only "https" is spoken, redirects included; certificates
 // and host names are always verified against the system's trust anchors plus, when the
 // environment variable OV_TRUST_ANCHOR names a PEM file, the certificates in that file (read
-// when a task is made; a file that cannot be read fails the task).
+// when a task is made; a file that cannot be read fails the task). A request that carries a
+// body, or is no GET, follows a redirect only to the same scheme, host and port: a redirect
+// elsewhere fails the task before anything is sent there, so a form is never posted to a host
+// it was not meant for.
 class URLSession
 {
 public:

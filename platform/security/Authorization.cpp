@@ -1,6 +1,7 @@
 #include "platform/security/Authorization.h"
 
 #include "platform/foundation/ChildProcess.h"
+#include "platform/foundation/FileReplacement.h"
 #include "platform/foundation/SystemRoot.h"
 #include "platform/security/BundleCommands.h"
 #include "platform/security/ProcessIdentity.h"
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <system_error>
 #include <vector>
 
@@ -399,35 +401,23 @@ static OSStatus writeRightFile(const char* rightName, const std::string& polkitR
     std::error_code ignored;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
     const std::string text = escapeXML(description);
-    const std::string temporary = path + ".new";
-    {
-        std::ofstream file(temporary, std::ios::trunc);
-        if (!file)
-            return errAuthorizationDenied;
-        file << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                "<!DOCTYPE policyconfig PUBLIC \"-//freedesktop//DTD PolicyKit Policy Configuration 1.0//EN\"\n"
-                " \"http://www.freedesktop.org/standards/PolicyKit/1/policyconfig.dtd\">\n"
-                "<policyconfig>\n"
-                "  <action id=\"" << rightName << "\">\n"
-                "    <description>" << text << "</description>\n"
-                "    <message>" << text << "</message>\n"
-                "    <defaults>\n"
-                "      <allow_any>" << polkitResult << "</allow_any>\n"
-                "      <allow_inactive>" << polkitResult << "</allow_inactive>\n"
-                "      <allow_active>" << polkitResult << "</allow_active>\n"
-                "    </defaults>\n"
-                "  </action>\n"
-                "</policyconfig>\n";
-        if (!file.flush())
-            return errAuthorizationDenied;
-    }
-    std::filesystem::permissions(temporary, std::filesystem::perms(0644), ignored);
-    std::filesystem::rename(temporary, path, ignored);
-    if (ignored) {
-        std::filesystem::remove(temporary, ignored);
-        return errAuthorizationDenied;
-    }
-    return errAuthorizationSuccess;
+    std::ostringstream policy;
+    policy << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+              "<!DOCTYPE policyconfig PUBLIC \"-//freedesktop//DTD PolicyKit Policy Configuration 1.0//EN\"\n"
+              " \"http://www.freedesktop.org/standards/PolicyKit/1/policyconfig.dtd\">\n"
+              "<policyconfig>\n"
+              "  <action id=\"" << rightName << "\">\n"
+              "    <description>" << text << "</description>\n"
+              "    <message>" << text << "</message>\n"
+              "    <defaults>\n"
+              "      <allow_any>" << polkitResult << "</allow_any>\n"
+              "      <allow_inactive>" << polkitResult << "</allow_inactive>\n"
+              "      <allow_active>" << polkitResult << "</allow_active>\n"
+              "    </defaults>\n"
+              "  </action>\n"
+              "</policyconfig>\n";
+    // polkitd never reads half a file, and nothing planted beside it is written through.
+    return replaceFileContents(path, policy.str(), 0644) ? errAuthorizationSuccess : errAuthorizationDenied;
 }
 
 OSStatus AuthorizationRightSet(AuthorizationRef authorization, const char* rightName,

@@ -1,6 +1,8 @@
 // The `security` command of the bundle, for the authorization database:
 //   security [-q] authorizationdb remove <right>
 //   security [-q] authorizationdb write <right> <rule> <description>
+// As root it works only in a system root of root's own (systemRootIsTrusted).
+#include "platform/foundation/SystemRoot.h"
 #include "platform/security/Authorization.h"
 
 #include <cstdio>
@@ -8,8 +10,14 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 int main(int argc, char** argv)
 {
+    if (geteuid() == 0 && !systemRootIsTrusted()) {
+        std::fprintf(stderr, "security: the system root %s is not root's own\n", systemRoot().c_str());
+        return 1;
+    }
     std::vector<std::string> arguments(argv + 1, argv + argc);
     bool quiet = false;
     if (!arguments.empty() && arguments.front() == "-q") {

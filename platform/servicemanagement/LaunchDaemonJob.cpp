@@ -1,18 +1,23 @@
 #include "platform/servicemanagement/LaunchDaemonJob.h"
 
+#include "platform/foundation/FileReplacement.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/SystemRoot.h"
 #include "platform/security/ProcessIdentity.h"
 
 #include <gio/gio.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 #include <thread>
 
 #include <csignal>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // A label becomes a bus name and file names: letters, digits, '.', '-' and '_', with a dot.
 static bool isValidLabel(const std::string& label)
@@ -48,40 +53,36 @@ std::string LaunchDaemonJob::policyFilePath(const std::string& label)
     return systemRootPath("/usr/share/dbus-1/system.d/" + label + ".conf");
 }
 
-// Writes beside the target and renames, so the bus never reads half a file.
-static bool writeFile(const std::string& path, const std::string& contents, std::filesystem::perms mode)
+// Writes beside the target and renames (replaceFileContents), so the bus never reads half a
+// file and root never writes through an entry planted beside it.
+static bool writeFile(const std::string& path, const std::string& contents, mode_t mode)
 {
     std::error_code error;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
-    const std::string temporary = path + ".new";
-    {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        if (!file || !file.write(contents.data(), static_cast<std::streamsize>(contents.size())))
-            return false;
-    }
-    std::filesystem::permissions(temporary, mode, error);
-    std::filesystem::rename(temporary, path, error);
-    if (error) {
-        std::filesystem::remove(temporary, error);
-        return false;
-    }
-    return true;
+    return replaceFileContents(path, contents, mode);
 }
 
-static bool copyExecutable(const std::string& source, const std::string& target)
+bool LaunchDaemonJob::readHelper(const std::string& path, std::string& image)
 {
-    std::error_code error;
-    std::filesystem::create_directories(std::filesystem::path(target).parent_path(), error);
-    const std::string temporary = target + ".new";
-    if (!std::filesystem::copy_file(source, temporary, std::filesystem::copy_options::overwrite_existing, error))
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
         return false;
-    std::filesystem::permissions(temporary, std::filesystem::perms(0544), error);
-    std::filesystem::rename(temporary, target, error);
-    if (error) {
-        std::filesystem::remove(temporary, error);
-        return false;
+    struct stat info{};
+    bool complete = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0
+                    && static_cast<uint64_t>(info.st_size) <= kMaxHelperSize;
+    if (complete)
+        image.assign(static_cast<size_t>(info.st_size), '\0');
+    size_t done = 0;
+    while (complete && done < image.size()) {
+        const ssize_t got = pread(fd, image.data() + done, image.size() - done, static_cast<off_t>(done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        complete = got > 0;
+        if (complete)
+            done += static_cast<size_t>(got);
     }
-    return true;
+    close(fd);
+    return complete;
 }
 
 static GDBusConnection* systemBus()
@@ -155,6 +156,13 @@ void LaunchDaemonJob::stop(const std::string& label)
 bool LaunchDaemonJob::install(const std::string& helperSource, const std::string& label,
                               const std::string& launchdPlist)
 {
+    std::string image;
+    return readHelper(helperSource, image) && installImage(image, label, launchdPlist);
+}
+
+bool LaunchDaemonJob::installImage(const std::string& helperImage, const std::string& label,
+                                   const std::string& launchdPlist)
+{
     const std::string installed = helperPath(label);
     // The bus splits its Exec line at blanks and quotes.
     if (!isValidLabel(label) || installed.find_first_of(" \t\n\"'\\") != std::string::npos)
@@ -172,8 +180,8 @@ bool LaunchDaemonJob::install(const std::string& helperSource, const std::string
         "    <allow send_destination=\"" + label + "\"/>\n"
         "  </policy>\n"
         "</busconfig>\n";
-    const std::filesystem::perms readable = std::filesystem::perms(0644);
-    if (!copyExecutable(helperSource, installed) || !writeFile(launchdPlistPath(label), launchdPlist, readable)
+    const mode_t readable = 0644;
+    if (!writeFile(installed, helperImage, 0544) || !writeFile(launchdPlistPath(label), launchdPlist, readable)
         || !writeFile(policyFilePath(label), policy, readable)
         || !writeFile(activationFilePath(label), activation, readable))
         return false;

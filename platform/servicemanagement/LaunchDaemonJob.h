@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 // The launchd job of a privileged helper, on bus activation: the executable in
@@ -15,8 +16,18 @@ public:
     static std::string activationFilePath(const std::string& label);
     static std::string policyFilePath(const std::string& label);
 
-    // Copies the helper, writes its launchd list and bus files, stops a running old instance
-    // and reloads the bus. False when a file cannot be written (what was written stays).
+    // Well above the helper's size in any build.
+    static constexpr uint64_t kMaxHelperSize = 256ull << 20;
+
+    // The bytes of the helper executable at `path`, read through one descriptor; false for
+    // anything but a regular file of up to kMaxHelperSize bytes read to its end.
+    static bool readHelper(const std::string& path, std::string& image);
+    // Installs the helper from its bytes: writes the executable, its launchd list and bus
+    // files, stops a running old instance and reloads the bus. False when a file cannot be
+    // written (what was written stays).
+    static bool installImage(const std::string& helperImage, const std::string& label,
+                             const std::string& launchdPlist);
+    // installImage with the bytes of the file at `helperSource`.
     static bool install(const std::string& helperSource, const std::string& label,
                         const std::string& launchdPlist);
     // `launchctl unload`: stops the job named by the launchd list's Label and removes its bus

@@ -21,12 +21,12 @@ static bool fail(std::string* error, const std::string& reason)
     return false;
 }
 
-static bool readHelperLists(const std::string& helperPath, const std::string& label,
+static bool readHelperLists(const std::string& helperImage, const std::string& label,
                             PropertyList& info, std::string& launchdPlist, std::string* error)
 {
     std::string infoData;
-    if (!readELFSection(helperPath, ".ov_info_plist", infoData)
-        || !readELFSection(helperPath, ".ov_launchd_plist", launchdPlist))
+    if (!readELFSectionOfImage(helperImage, ".ov_info_plist", infoData)
+        || !readELFSectionOfImage(helperImage, ".ov_launchd_plist", launchdPlist))
         return fail(error, "The helper carries no embedded property lists");
     PropertyList launchd;
     bool machService = false;
@@ -38,19 +38,19 @@ static bool readHelperLists(const std::string& helperPath, const std::string& la
     return true;
 }
 
-bool SMHelperLaunchdList(const std::string& helperPath, const std::string& label,
+bool SMHelperLaunchdList(const std::string& helperImage, const std::string& label,
                          std::string& launchdPlist, std::string* error)
 {
     PropertyList info;
-    return readHelperLists(helperPath, label, info, launchdPlist, error);
+    return readHelperLists(helperImage, label, info, launchdPlist, error);
 }
 
-bool SMHelperMatchesClient(const std::string& helperPath, const std::string& label,
+bool SMHelperMatchesClient(const std::string& helperImage, const std::string& label,
                            const std::string& clientIdentifier, const std::string& clientExecutable,
                            std::string& launchdPlist, std::string* error)
 {
     PropertyList info;
-    if (!readHelperLists(helperPath, label, info, launchdPlist, error))
+    if (!readHelperLists(helperImage, label, info, launchdPlist, error))
         return false;
     const std::string digest = XPCCodeRequirement::digestOfFile(clientExecutable);
     for (const std::string& text : info.getStringArray({"SMAuthorizedClients"})) {
@@ -77,18 +77,25 @@ bool SMJobBless(const char* domain, const char* executableLabel, AuthorizationRe
     if (!bundleInfo.readFile(contents + "/Info.plist"))
         return fail(error, "The application bundle has no Info.plist");
     const std::string helper = contents + "/Library/LaunchServices/" + label;
+    // Read once: what is checked here is what gets installed, whoever can write the file.
+    std::string image;
+    if (!LaunchDaemonJob::readHelper(helper, image))
+        return fail(error, "The helper cannot be read");
     std::string launchdPlist;
-    if (!SMHelperMatchesClient(helper, label, bundleInfo.getString({"CFBundleIdentifier"}),
+    if (!SMHelperMatchesClient(image, label, bundleInfo.getString({"CFBundleIdentifier"}),
                                processExecutablePath(getpid()), launchdPlist, error))
         return false;
     if (geteuid() == 0) {
-        if (!LaunchDaemonJob::install(helper, label, launchdPlist))
+        if (!LaunchDaemonJob::installImage(image, label, launchdPlist))
             return fail(error, "The helper could not be installed");
         return true;
     }
+    // Root reads the file again after the administrator's approval, and installs it only when
+    // it still has the digest of the bytes checked here. pkexec clears the environment; a
+    // sandboxed system passes its root along.
     const std::string launchctl = bundleCommandPath("launchctl");
-    // pkexec clears the environment; a sandboxed system passes its root along.
-    std::vector<std::string> command = {"/usr/bin/pkexec", launchctl, "bless", helper, label};
+    std::vector<std::string> command = {"/usr/bin/pkexec", launchctl, "bless", helper, label,
+                                        XPCCodeRequirement::digestOfData(image.data(), image.size())};
     if (!systemRoot().empty())
         command.push_back(systemRoot());
     if (runChildProcess(command) != 0)

@@ -119,7 +119,10 @@ void CDrawContext::drawLine(const CPoint& from, const CPoint& to)
 }
 
 // Unhinted metrics, so that a text is as wide as its font's advances say at any position: the
-// pages place link buttons by character counts.
+// pages place link buttons by character counts. Unhinted outlines to go with them: cairo cuts
+// the glyph images of a run whose glyph boxes overlap ("Ta", "lt") to the boxes the metrics give,
+// and a hinted outline may stand a pixel above its unhinted box, which took the top row off such
+// a run's letters. Stating the hint style also keeps the machine's fontconfig setting out of it.
 static PangoContext* createTextContext(cairo_t* cr)
 {
     PangoContext* context = pango_font_map_create_context(fontMap());
@@ -127,6 +130,7 @@ static PangoContext* createTextContext(cairo_t* cr)
         pango_cairo_update_context(cr, context);
     cairo_font_options_t* options = cairo_font_options_create();
     cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
     pango_cairo_context_set_font_options(context, options);
     cairo_font_options_destroy(options);
     pango_context_set_round_glyph_positions(context, FALSE);

@@ -3,7 +3,11 @@
 #include <glib.h>
 
 #include <algorithm>
-#include <fstream>
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 static bool isHexDigest(const std::string& text)
 {
@@ -102,14 +106,45 @@ bool XPCCodeRequirement::isSatisfiedBy(const XPCCaller& caller) const
 
 std::string XPCCodeRequirement::digestOfFile(const std::string& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
+    // Non-blocking, so that a FIFO at the path is refused instead of waited on.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    std::string digest = digestOfDescriptor(fd, UINT64_MAX);
+    close(fd);
+    return digest;
+}
+
+std::string XPCCodeRequirement::digestOfDescriptor(int fd, uint64_t maxSize)
+{
+    struct stat info{};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || static_cast<uint64_t>(info.st_size) > maxSize)
         return {};
     GChecksum* checksum = g_checksum_new(G_CHECKSUM_SHA256);
     char buffer[65536];
-    while (file.read(buffer, sizeof buffer) || file.gcount() > 0)
-        g_checksum_update(checksum, reinterpret_cast<const guchar*>(buffer), file.gcount());
-    std::string digest = file.eof() ? g_checksum_get_string(checksum) : "";
+    uint64_t done = 0;
+    bool complete = false;
+    // A file that grows while it is read stops at the bound all the same.
+    while (done <= maxSize) {
+        const ssize_t got = pread(fd, buffer, sizeof buffer, static_cast<off_t>(done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            complete = got == 0;
+            break;
+        }
+        g_checksum_update(checksum, reinterpret_cast<const guchar*>(buffer), got);
+        done += static_cast<uint64_t>(got);
+    }
+    std::string digest = complete && done <= maxSize ? g_checksum_get_string(checksum) : "";
     g_checksum_free(checksum);
     return digest;
+}
+
+std::string XPCCodeRequirement::digestOfData(const void* bytes, size_t size)
+{
+    gchar* digest = g_compute_checksum_for_data(G_CHECKSUM_SHA256, static_cast<const guchar*>(bytes), size);
+    std::string text = digest;
+    g_free(digest);
+    return text;
 }

@@ -2,6 +2,8 @@
 
 #include "platform/xpc/XPCTypes.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -24,8 +26,12 @@ public:
     bool admitsDigest(const std::string& digest) const;
 
     // The digest of the file at path in the requirement's form (SHA-256, lower-case hex); empty
-    // when the file can't be read to its end.
+    // when it is no regular file or can't be read to its end.
     static std::string digestOfFile(const std::string& path);
+    // The same for the file open at `fd`, read from its start; empty as well when it holds more
+    // than `maxSize` bytes, which are then not read.
+    static std::string digestOfDescriptor(int fd, uint64_t maxSize);
+    static std::string digestOfData(const void* bytes, size_t size);
 
 private:
     std::string bundleIdentifier;

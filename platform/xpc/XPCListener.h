@@ -9,6 +9,8 @@
 #include <vector>
 
 class XPCListener;
+// A call's place among its user's calls and the workers; defined in the .cpp only.
+struct XPCCallSlot;
 
 // What a listener asks of the service. Both calls come on worker threads, several at a time.
 class XPCListenerDelegate
@@ -30,9 +32,30 @@ public:
 // The service side of the connection: owns the Mach service's name on the system bus and
 // serves the exported interface there (GDBus). Only accepted clients reach the delegate; the
 // caller is always identified from the bus, never from what it sends.
+//
+// Calls are counted by the caller's user as the bus reports it, before any work is done for
+// them: a user has at most a few calls in flight, and the workers are shared by user, so that
+// root and a user without a call in flight are always served at once, whatever other users
+// send.
 class XPCListener
 {
 public:
+    // Held by the thread of a call while it waits for an answer that may take long and costs
+    // nothing meanwhile (polkit asking the user): the call gives its worker back for the time,
+    // still counting against its user's calls, and takes one again when the wait ends. Does
+    // nothing on a thread that serves no call.
+    class WaitWithoutWorker
+    {
+    public:
+        WaitWithoutWorker();
+        ~WaitWithoutWorker();
+        WaitWithoutWorker(const WaitWithoutWorker&) = delete;
+        WaitWithoutWorker& operator=(const WaitWithoutWorker&) = delete;
+
+    private:
+        XPCCallSlot* slot;
+    };
+
     explicit XPCListener(std::string machServiceName);
     ~XPCListener();
     XPCListener(const XPCListener&) = delete;

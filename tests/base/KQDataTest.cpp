@@ -86,6 +86,43 @@ TEST(KQDataTest, AppendRules)
     EXPECT_EQ("xycxy", contents(buffer));
 }
 
+TEST(KQDataTest, AppendingPieceByPieceMovesTheBytesRarely)
+{
+    // A reply arrives in pieces of a few KiB; copying the whole buffer at every piece makes a
+    // long reply take quadratic time. The block may move only when its room doubles.
+    KQData buffer;
+    std::unique_ptr<KQData> piece(filled("0123456789"));
+    const uint8_t* block = nullptr;
+    int moves = 0;
+    for (int i = 0; i < 100000; ++i) {
+        ASSERT_TRUE(buffer.append(piece.get()));
+        if (buffer.getPtr() != block) {
+            block = buffer.getPtr();
+            ++moves;
+        }
+    }
+    EXPECT_LE(moves, 24);
+    ASSERT_EQ(1000000u, buffer.getSize());
+    EXPECT_EQ("01234567890123456789", contents(buffer).substr(999980));
+
+    // Room taken ahead by the appends is zeroed when alloc grows into it, as a new block is.
+    struct Case { const char* what; uint64_t size; };
+    const Case cases[] = {{"within the room", 1000005}, {"past the room", 4000000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        KQData grown;
+        for (int i = 0; i < 100000; ++i)
+            ASSERT_TRUE(grown.append(piece.get()));
+        ASSERT_TRUE(grown.alloc(c.size, true));
+        EXPECT_EQ("0123456789", contents(grown).substr(999990, 10));
+        EXPECT_EQ(std::string(c.size - 1000000, '\0'), contents(grown).substr(1000000));
+    }
+    // Shrinking keeps the first bytes and growing again zero-fills behind them.
+    ASSERT_TRUE(buffer.alloc(4, true));
+    ASSERT_TRUE(buffer.alloc(8, true));
+    EXPECT_EQ(std::string("0123\0\0\0\0", 8), contents(buffer));
+}
+
 TEST(KQDataTest, ReadWriteAndPartialRanges)
 {
     TempRoot root;

@@ -83,7 +83,7 @@ TEST(KQDownloadFileTest, WhatStandsUnderTheNameIsReplacedNeverWrittenThrough)
     }
 }
 
-TEST(KQDownloadFileTest, AFolderThatIsNotPrivateIsRefusedAndKept)
+TEST(KQDownloadFileTest, AFolderThatIsNotPrivateIsPassedByAndKept)
 {
     struct Case
     {
@@ -91,50 +91,58 @@ TEST(KQDownloadFileTest, AFolderThatIsNotPrivateIsRefusedAndKept)
         // Puts something other than a private folder where the download folder belongs; false
         // when this process cannot.
         bool (*plant)(const std::string& folder, const std::string& elsewhere);
-        // Closing the application removes the user's own folder only.
-        bool keptAtClose;
     };
     const Case cases[] = {
-        {"link to a folder of the user's", plantLinkedFolder, true},
-        {"another user's folder", plantForeignFolder, true},
+        {"link to a folder of the user's", plantLinkedFolder},
+        {"another user's folder", plantForeignFolder},
         {"folder open to others",
          [](const std::string& folder, const std::string&) {
              fs::create_directories(folder);
-             fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec
-                                         | fs::perms::others_read | fs::perms::others_exec);
+             fs::permissions(folder, fs::perms::all);
              return true;
-         },
-         false},
+         }},
         {"file",
          [](const std::string& folder, const std::string&) {
              std::ofstream(folder) << "x";
              return true;
-         },
-         true},
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempRoot root;
-        const std::string folder = KQWIDataHelper::getDownloadFolder();
+        const std::string usual = KQWIDataHelper::getDownloadFolder();
         const std::string elsewhere = root.path() + "/elsewhere";
         fs::create_directories(root.at("/tmp"));
-        std::ofstream(root.path() + "/kept") << "kept";
-        if (!c.plant(folder, elsewhere)) {
+        if (!c.plant(usual, elsewhere)) {
             if (geteuid() == 0)
                 ADD_FAILURE() << "cannot plant the case";
             continue;
         }
-        std::string path = "unchanged";
-        EXPECT_FALSE(store("(0).ovpackage", "package", path));
-        EXPECT_EQ("unchanged", path);
+        // Nothing is written through the name: the download goes into a fresh private folder
+        // beside it, which serves the rest of the run.
+        std::string path;
+        ASSERT_TRUE(store("(0).ovpackage", "package", path));
+        const std::string fresh = KQWIDataHelper::getDownloadFolder();
+        EXPECT_EQ(fresh + "/(0).ovpackage", path);
+        EXPECT_EQ(0u, fresh.rfind(usual + "-", 0)) << fresh;
+        const struct stat freshInfo = statOf(fresh);
+        EXPECT_TRUE(S_ISDIR(freshInfo.st_mode));
+        EXPECT_EQ(0700u, freshInfo.st_mode & 07777);
+        EXPECT_EQ(geteuid(), freshInfo.st_uid);
+        EXPECT_EQ("package", readText(path));
         std::error_code ignored;
-        EXPECT_FALSE(fs::exists(folder + "/(0).ovpackage", ignored));
+        EXPECT_FALSE(fs::exists(usual + "/(0).ovpackage", ignored));
         EXPECT_FALSE(fs::exists(elsewhere + "/(0).ovpackage", ignored));
+        ASSERT_TRUE(store("(1).ovpackage", "second", path));
+        EXPECT_EQ(fresh + "/(1).ovpackage", path);
 
+        // Closing removes the fresh folder; what stood under the usual name stays as it was.
         if (fs::is_directory(elsewhere))
             std::ofstream(elsewhere + "/file") << "x";
         KQWIDataHelper::deleteTempFiles();
-        EXPECT_EQ(c.keptAtClose, fs::exists(fs::symlink_status(folder)));
+        EXPECT_FALSE(fs::exists(fresh, ignored));
+        EXPECT_TRUE(fs::exists(fs::symlink_status(usual)));
+        EXPECT_EQ(usual, KQWIDataHelper::getDownloadFolder());
         if (fs::is_directory(elsewhere)) {
             EXPECT_TRUE(fs::exists(elsewhere + "/file"));
         }

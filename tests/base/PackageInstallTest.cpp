@@ -121,9 +121,16 @@ TEST_F(PackageInstallTest, ScriptArgumentsFallBackToTheEnvironmentAndRoot)
         setenv("USER", user.c_str(), 1);
     ASSERT_TRUE(installed);
 
-    // No directory or file node: the product name is empty and left out.
-    const std::vector<std::string> expected = {root.at("/tmp") + "/post.sh", "2", "root", root.home()};
-    EXPECT_EQ(expected, lines(log));
+    // No directory or file node: the product name is empty and left out. The script lies in a
+    // folder of its own below the temporary folder.
+    const std::vector<std::string> got = lines(log);
+    ASSERT_EQ(4u, got.size());
+    const fs::path script = got[0];
+    EXPECT_EQ("post.sh", script.filename());
+    EXPECT_EQ(root.at("/tmp"), script.parent_path().parent_path());
+    EXPECT_EQ(0, script.parent_path().filename().string().rfind("Orvanta-install-", 0));
+    const std::vector<std::string> arguments = {"2", "root", root.home()};
+    EXPECT_EQ(arguments, std::vector<std::string>(got.begin() + 1, got.end()));
 }
 
 TEST_F(PackageInstallTest, ProductNameRules)

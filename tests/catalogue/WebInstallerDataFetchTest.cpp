@@ -109,3 +109,12 @@ TEST_F(WebInstallerDataFetchTest, AnEmptyJsonListIsASuccess)
     ASSERT_EQ(1u, data.fileInfoMaps.size());
     EXPECT_TRUE(data.fileInfoMaps[0].empty());
 }
+
+TEST_F(WebInstallerDataFetchTest, AListWithoutEndIsAFailedAttempt)
+{
+    WebInstallerData data(nullptr, nullptr);
+    data.downloadLocations = {location("/test/endless" + folder)};
+    EXPECT_FALSE(data.fetchFileList(0));
+    ASSERT_EQ(1u, data.fileInfoMaps.size());
+    EXPECT_TRUE(data.fileInfoMaps[0].empty());
+}

@@ -50,6 +50,14 @@ std::string bundle(int platform, int count, const std::string& text)
     return "kqbd" + words({platform, count, static_cast<int>(text.size())}) + text;
 }
 
+// A bundle of no packages whose text is `length` zero bytes, stored sparse.
+std::string sparseBundle(const std::string& name, uint64_t length)
+{
+    const std::string path = writeFile(name, "kqbd" + words({0, 0, static_cast<int>(length)}));
+    std::filesystem::resize_file(path, 16 + length);
+    return path;
+}
+
 // The first 32 bytes of a package header: magic, digest, version, location and platform.
 std::string packageHeader(int location, int platform)
 {
@@ -99,6 +107,9 @@ TEST_F(WebInstallerDataImportTest, BundleChecksGiveTheirTexts)
          "Error: Invalid installer bundle (ImportError2)", valid, 0},
         {"count beyond what the data can hold", writeFile("count.ovbundle", "kqbd" + words({0, -1, 0})),
          "Error: Invalid installer bundle (ImportError2)", valid, 0},
+        // A real reply is tens of KiB; the file holds all of this one.
+        {"text longer than any catalogue reply", sparseBundle("long.ovbundle", WebInstallerData::largestReply + 1),
+         "Error: Invalid installer bundle (ImportError2)", valid, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -138,6 +149,11 @@ TEST_F(WebInstallerDataImportTest, AcceptedBundleTellsTheWorkerWhereItsPackagesA
     EXPECT_EQ(16u, data.firstPackageOffset);
     EXPECT_EQ(0, data.packageCount);
     EXPECT_EQ("", data.replyText);
+
+    // So does a text as long as the longest catalogue reply.
+    EXPECT_TRUE(import({sparseBundle("longest.ovbundle", WebInstallerData::largestReply)}));
+    EXPECT_EQ(WebInstallerData::largestReply, data.replyText.size());
+    EXPECT_EQ(16u + WebInstallerData::largestReply, data.firstPackageOffset);
 }
 
 TEST_F(WebInstallerDataImportTest, PackageFilesSuitingThisSystemAreTaken)

@@ -3,6 +3,7 @@
 #include "catalogue/UserData.h"
 #include "tests/catalogue/SampleBundle.h"
 #include "tests/support/WebServiceFixture.h"
+#include "webservice/TestRoutes.h"
 #include "webservice/WebService.h"
 #include "platform/foundation/SystemRoot.h"
 
@@ -74,6 +75,8 @@ protected:
     std::vector<std::string> userAgents;
     std::vector<float> listProgress;
     std::string reply;
+    // The metadata reply has no end.
+    bool endless = false;
     std::map<std::string, std::string> lists;
     std::atomic<WebInstallerData*> watched{nullptr};
 
@@ -87,6 +90,10 @@ protected:
             bodies.push_back(request.body);
             contentTypes.push_back(request.header("Content-Type"));
             userAgents.push_back(request.header("User-Agent"));
+            if (endless) {
+                replyWithoutEnd(out);
+                return;
+            }
             out.contentType = "text/html";
             out.body = reply;
         });
@@ -364,6 +371,20 @@ TEST_F(WebInstallerDataMetadataServiceTest, RepliesThatStopTheFetch)
     }
     std::lock_guard<std::mutex> lock(mutex);
     EXPECT_TRUE(listProgress.empty());
+}
+
+TEST_F(WebInstallerDataMetadataServiceTest, AReplyWithoutEndFailsAsABrokenConnection)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        endless = true;
+    }
+    WebInstallerData data(nullptr, nullptr);
+    data.sendCredentials = true;
+    EXPECT_EQ(WebInstallerData::metadataNetworkFailure, data.getMetadata());
+    EXPECT_EQ(1.0f, progressOf(data));
+    EXPECT_TRUE(data.replyText.empty());
+    EXPECT_EQ(1u, receivedBodies().size());
 }
 
 TEST_F(WebInstallerDataMetadataServiceTest, ServerDown)

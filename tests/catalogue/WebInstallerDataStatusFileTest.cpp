@@ -6,13 +6,20 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -36,6 +43,34 @@ json record(const std::string& package, const std::string& version, int64_t last
 {
     return json{{"Filename", "/x/" + package}, {"LastModified", lastModified}, {"Package", package},
                 {"Size", 1},                   {"Version", version}};
+}
+
+// Runs `work` on a thread of its own; false when it still waited after a minute, on the pipe at
+// `path` say, and had to be let go, so that the test fails rather than hangs.
+bool finishesWithoutWaitingOn(const std::string& path, const std::function<void()>& work)
+{
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    std::thread worker([&] {
+        work();
+        std::lock_guard<std::mutex> lock(mutex);
+        done = true;
+        finished.notify_all();
+    });
+    std::unique_lock<std::mutex> lock(mutex);
+    const bool inTime = finished.wait_for(lock, std::chrono::minutes(1), [&] { return done; });
+    while (!done) {
+        lock.unlock();
+        const int writer = open(path.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            close(writer);
+        lock.lock();
+        finished.wait_for(lock, std::chrono::milliseconds(10), [&] { return done; });
+    }
+    lock.unlock();
+    worker.join();
+    return inTime;
 }
 
 class WebInstallerDataStatusFileTest : public ::testing::Test
@@ -212,4 +247,51 @@ TEST_F(WebInstallerDataStatusFileTest, MalformedFileRestoresNothingAndIsStartedA
 
     data.saveInstalledStatus(listed("Beta.vst3.mac64.ovpackage"), bundle, "1.0");
     EXPECT_EQ(1u, saved().size());
+}
+
+TEST_F(WebInstallerDataStatusFileTest, WhatStandsInTheFilesPlaceIsNeitherWaitedOnNorReadWhole)
+{
+    data.downloadLocations.resize(1);
+    data.downloadLocations[0].id = 0;
+    data.fileInfoMaps.resize(1);
+    data.products.emplace_back(1, "Alpha", "Alpha", false, true, 1);
+    data.products.back().packageBaseNames = {"Alpha"};
+    data.products.back().downloadLocation = &data.downloadLocations[0];
+    data.fileInfoMaps[0]["Alpha"]["Alpha.vst3.mac64.ovpackage"] = listed("Alpha.vst3.mac64.ovpackage");
+    const std::string alpha = json::array({record("Alpha.vst3.mac64.ovpackage", "1.0")}).dump();
+
+    struct Case
+    {
+        const char* what;
+        bool (*plant)(const std::string& path, const std::string& document);
+        // The save replaces it with a file of the one new record.
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"pipe", [](const std::string& path, const std::string&) { return mkfifo(path.c_str(), 0600) == 0; }, true},
+        {"folder", [](const std::string& path, const std::string&) { return std::filesystem::create_directory(path); },
+         false},
+        // A good document, but far larger than any real file grows.
+        {"file of 17 MiB",
+         [](const std::string& path, const std::string& document) {
+             writeText(path, document);
+             std::error_code error;
+             std::filesystem::resize_file(path, uintmax_t(17) << 20, error);
+             return !error;
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(path);
+        ASSERT_TRUE(c.plant(path, alpha));
+        EXPECT_TRUE(finishesWithoutWaitingOn(path, [this] { data.loadUpdatedPackages(); }));
+        EXPECT_TRUE(data.products[0].installed.empty());
+        EXPECT_TRUE(finishesWithoutWaitingOn(
+            path, [this] { data.saveInstalledStatus(listed("Beta.vst3.mac64.ovpackage"), bundle, "1.0"); }));
+        EXPECT_EQ(c.replaced, std::filesystem::is_regular_file(path));
+        if (c.replaced) {
+            EXPECT_EQ(1u, saved().size());
+        }
+    }
 }

@@ -131,7 +131,9 @@ int main(int argc, char** argv)
 
     std::string error;
     CatalogueConfig config;
-    if (!SampleCatalogue::write(sandbox + "/catalogue", error) || !config.load(sandbox + "/catalogue", error)) {
+    SampleCatalogue::Written catalogue;
+    if (!SampleCatalogue::write(sandbox + "/catalogue", SampleCatalogue::Sizes::small, catalogue, error)
+        || !config.load(sandbox + "/catalogue", error)) {
         std::fprintf(stderr, "fuzz_seeds: %s\n", error.c_str());
         return 1;
     }

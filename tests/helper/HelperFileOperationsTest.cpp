@@ -77,3 +77,49 @@ TEST(HelperFileOperationsTest, TreeOperationsFollowNoLinks)
     EXPECT_FALSE(fs::exists(tree));
     EXPECT_TRUE(fs::exists(outside + "/secret"));
 }
+
+TEST(HelperFileOperationsTest, GuardedFoldersAreThoseOnlyRootAndTheUserCanChange)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "changing owners needs root";
+    TempRoot root;
+    const uid_t user = 4242;
+    const uid_t other = 4343;
+    const auto folder = [&root](const std::string& path, mode_t mode, uid_t owner) {
+        fs::create_directories(root.at(path));
+        EXPECT_EQ(0, chown(root.at(path).c_str(), owner, static_cast<gid_t>(-1)));
+        EXPECT_EQ(0, chmod(root.at(path).c_str(), mode));
+    };
+    folder("/roots", 0755, 0);
+    folder("/users", 0755, user);
+    folder("/others", 0755, other);
+    folder("/group", 0775, 0);
+    folder("/shared", 01777, 0);
+    folder("/shared/users", 0755, user);
+    folder("/others/users", 0755, user);
+    folder("/open", 0777, 0);
+    folder("/open/users", 0755, user);
+    fs::create_directory_symlink(root.at("/roots"), root.at("/link"));
+    struct Case
+    {
+        const char* path;
+        bool guarded;
+    };
+    const Case cases[] = {
+        {"/roots", true},         {"/users", true},         {"/others", false},
+        {"/group", false},        {"/shared", false},       {"/shared/users", true},
+        {"/others/users", false}, {"/open/users", false},   {"/link", false},
+        {"/missing", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(c.guarded, HelperFileOperations::isGuardedFolder(root.at(c.path), user));
+    }
+    uid_t owner = 0;
+    EXPECT_TRUE(HelperFileOperations::ownerOf(root.at("/others"), owner));
+    EXPECT_EQ(other, owner);
+    EXPECT_TRUE(HelperFileOperations::ownerOf(root.at("/link"), owner));
+    EXPECT_EQ(0u, owner);
+    EXPECT_FALSE(HelperFileOperations::ownerOf(root.at("/missing"), owner));
+    EXPECT_FALSE(HelperFileOperations::ownerOf(root.at("/link/x"), owner));
+}

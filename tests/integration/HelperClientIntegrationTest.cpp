@@ -8,7 +8,9 @@
 #include "tests/support/ProgramRun.h"
 #include "catalogue/WebInstallerData.h"
 #include "helper/InstallationHelperProtocol.h"
+#include "base/KQDownloadFile.h"
 #include "base/KQPackage.h"
+#include "base/KQWIDataHelper.h"
 #include "base/Logger.h"
 #include "tools/package/KQPackageWriter.h"
 #include "platform/servicemanagement/LaunchDaemonJob.h"
@@ -25,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -214,6 +217,42 @@ TEST_F(HelperClientTest, InstallsAWholePackageAndOneMemberOfABundleFile)
         << connection.errorDetail;
     EXPECT_TRUE(fs::exists(memberTarget + "/Member.component/Info.plist"));
     EXPECT_FALSE(fs::exists(memberTarget + "/Whole.component"));
+}
+
+TEST_F(HelperClientTest, ADownloadFolderNameAnotherUserTookIsPassedBy)
+{
+    const char* other = std::getenv("OV_TEST_USER");
+    ASSERT_NE(nullptr, other);
+    fs::create_directories(root + "/tmp");
+    ASSERT_EQ(0, chmod((root + "/tmp").c_str(), 01777));
+    // Another user made the download folder's name first, open to everyone.
+    const std::string usual = KQWIDataHelper::getDownloadFolder();
+    ASSERT_EQ(0, runProgram({"mkdir", "-m", "0777", usual}, other).status);
+
+    // Downloads still work, in a fresh folder of this user's own, and the helper installs from
+    // there as root.
+    std::string error;
+    const std::vector<uint8_t> package = samplePackage("Squatted.component", error);
+    ASSERT_FALSE(package.empty()) << error;
+    KQDownloadFile file;
+    std::string path;
+    ASSERT_TRUE(file.open("(0).ovpackage") && file.write(package.data(), package.size()) && file.keep(path));
+    const std::string fresh = KQWIDataHelper::getDownloadFolder();
+    EXPECT_NE(usual, fresh);
+    EXPECT_EQ(fresh + "/(0).ovpackage", path);
+    const std::string target = root + "/target";
+    fs::create_directories(target);
+    KQWIInstallationHelperConnection connection;
+    ASSERT_TRUE(ready(connection)) << log();
+    ASSERT_TRUE(waitFor([&connection] { return connection.rightsRepaired; }, 20)) << log();
+    EXPECT_TRUE(connection.installPackageSync(path, "Squatted", target, 0, 0)) << connection.errorDetail;
+    EXPECT_TRUE(fs::exists(target + "/Squatted.component/Info.plist"));
+
+    // Closing removes the fresh folder; the other user's stays as it was, empty.
+    KQWIDataHelper::deleteTempFiles();
+    EXPECT_FALSE(fs::exists(fresh));
+    EXPECT_TRUE(fs::is_directory(usual));
+    EXPECT_TRUE(fs::is_empty(usual));
 }
 
 TEST_F(HelperClientTest, RefusedInstallationKeepsTheHelpersTexts)

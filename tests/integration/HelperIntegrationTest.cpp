@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -171,8 +173,10 @@ protected:
             GTEST_SKIP() << "needs tests/support/system-bus.sh as root";
         root = sandbox;
         testUser = user;
-        // Cases share the sandbox when they run in one process: start from a clean one.
-        for (const char* folder : {"/Applications", "/Library/Audio", "/Other", "/etc", "/root"})
+        // Cases share the sandbox when they run in one process: start from a clean one. The
+        // sandbox's etc holds the bus's polkit rule and stays.
+        for (const char* folder : {"/Applications", "/Library/Audio", "/Other", "/outside", "/root", "/tmp", "/Users",
+                                   "/flood", "/their-root", "/open-root", "/package-folder", "/package-fifo"})
             fs::remove_all(root + folder);
         for (const fs::directory_entry& entry : fs::directory_iterator(root)) {
             if (entry.is_regular_file() && entry.path().filename() != "bus.conf"
@@ -245,7 +249,56 @@ protected:
     }
 
     std::string auRoot() const { return root + "/Library/Audio/Plug-Ins/Components"; }
+
+    // Four more ordinary users who play other local users, and the ordinary user whom a polkit
+    // rule approves as an administrator would (tests/support/system-bus.sh).
+    static std::vector<std::string> attackers()
+    {
+        std::vector<std::string> names;
+        const char* list = std::getenv("OV_TEST_ATTACKERS");
+        std::istringstream words(list != nullptr ? list : "");
+        for (std::string name; words >> name;)
+            names.push_back(name);
+        return names;
+    }
+    static std::string approvedUser()
+    {
+        const char* name = std::getenv("OV_APPROVED_USER");
+        return name != nullptr ? name : "";
+    }
+
+    // An update package of the application bundle (location 6, as the self-update's).
+    std::string writeUpdate(const std::string& name)
+    {
+        KQPackageWriter writer;
+        writer.location = 6;
+        writer.addDirectory("OV-Kitloom.app", 0755);
+        writer.addDirectory("OV-Kitloom.app/Contents", 0755);
+        writer.addFile("OV-Kitloom.app/Contents/Version.txt", std::string("new"), 0644);
+        std::string error;
+        const std::string path = root + "/" + name + ".ovpackage";
+        EXPECT_TRUE(writer.write(path, error)) << error;
+        fs::permissions(path, fs::perms(0644));
+        return path;
+    }
 };
+
+static uid_t ownerOf(const std::string& path)
+{
+    struct stat info{};
+    return lstat(path.c_str(), &info) == 0 ? info.st_uid : static_cast<uid_t>(-1);
+}
+
+static uid_t uidOf(const std::string& user)
+{
+    const passwd* entry = getpwnam(user.c_str());
+    return entry != nullptr ? entry->pw_uid : static_cast<uid_t>(-1);
+}
+
+static void giveTree(const std::string& path, const std::string& user)
+{
+    ASSERT_EQ(0, runProgram({"chown", "-R", user + ":" + user, path}).status) << path;
+}
 
 TEST_F(HelperIntegration, VersionNeedsNoAuthorization)
 {
@@ -373,20 +426,20 @@ TEST_F(HelperIntegration, TwoInstallsAtOnceRunOneAfterTheOther)
     EXPECT_EQ("start\nend\nstart\nend\n", readText(log));
 }
 
-TEST_F(HelperIntegration, ExchangeWithBadPackageFailsAndStillGivesBundleToUser)
+TEST_F(HelperIntegration, ExchangeWithBadPackageFailsAndGivesNothingAway)
 {
     const std::string marker = bundle + "/Contents/Resources/owned-by-nobody";
     writeText(marker, "x");
     ASSERT_EQ(0, chown(marker.c_str(), 65534, 65534));
     writeText(root + "/bad.ovpackage", "not a package");
     const ProgramRun run = runProgram({client, "exchange", root + "/bad.ovpackage", "OV-Kitloom.app",
-                                "OV-Kitloom_old.app", appFolder, "root"});
+                                "ov-kitloom_old.app", appFolder, "root"});
     EXPECT_TRUE(contains(run.output, "reply error com.orvanta.ov-installationhelper -1 App exchanging failed|\n"))
         << run.output;
-    // The rename is not undone; the old bundle went to the caller's user.
+    // The rename is not undone; only a successful exchange gives its bundles to the caller.
     struct stat info{};
-    ASSERT_EQ(0, stat((appFolder + "OV-Kitloom_old.app/Contents/Resources/owned-by-nobody").c_str(), &info));
-    EXPECT_EQ(0u, info.st_uid);
+    ASSERT_EQ(0, stat((appFolder + "ov-kitloom_old.app/Contents/Resources/owned-by-nobody").c_str(), &info));
+    EXPECT_EQ(65534u, info.st_uid);
 }
 
 TEST_F(HelperIntegration, ExchangeInstallsUpdateAndRefusesForeignBundle)
@@ -406,10 +459,14 @@ TEST_F(HelperIntegration, ExchangeInstallsUpdateAndRefusesForeignBundle)
     EXPECT_TRUE(contains(run.output, "App exchanging failed")) << run.output;
     EXPECT_TRUE(fs::exists(other + "Some.app"));
 
+    // The old name is the one the helper derives, no other.
     run = runProgram({client, "exchange", update, "OV-Kitloom.app", "OV-Kitloom_old.app", appFolder, "root"});
+    EXPECT_TRUE(contains(run.output, "App exchanging failed")) << run.output;
+    EXPECT_FALSE(fs::exists(appFolder + "OV-Kitloom_old.app"));
+    run = runProgram({client, "exchange", update, "OV-Kitloom.app", "ov-kitloom_old.app", appFolder, "root"});
     EXPECT_TRUE(contains(run.output, "reply nil")) << run.output;
     EXPECT_EQ("new", readText(bundle + "/Contents/Version.txt"));
-    EXPECT_TRUE(fs::exists(appFolder + "OV-Kitloom_old.app/Contents/MacOS/helper_test_client"));
+    EXPECT_TRUE(fs::exists(appFolder + "ov-kitloom_old.app/Contents/MacOS/helper_test_client"));
 }
 
 TEST_F(HelperIntegration, RepairGivesDataToUserAndRemovesOldBundle)
@@ -422,9 +479,15 @@ TEST_F(HelperIntegration, RepairGivesDataToUserAndRemovesOldBundle)
     ASSERT_EQ(0, chown((state + "window").c_str(), 65534, 65534));
     fs::create_directories(appFolder + "Unrelated.app");
 
-    ProgramRun run = runProgram({client, "repair", cache, state, appFolder, "nothing_old.app", "root"});
+    // No old bundle yet: nothing is removed.
+    ProgramRun run = runProgram({client, "repair", cache, state, appFolder, "ov-kitloom_old.app", "root"});
     EXPECT_TRUE(contains(run.output, "reply nil")) << run.output;
     EXPECT_TRUE(fs::exists(appFolder + "Unrelated.app"));
+    // Another old name than the derived one is refused.
+    fs::create_directories(appFolder + "Unrelated_old.app");
+    run = runProgram({client, "repair", cache, state, appFolder, "unrelated_old.app", "root"});
+    EXPECT_TRUE(contains(run.output, "Repair refused")) << run.output;
+    EXPECT_TRUE(fs::exists(appFolder + "Unrelated_old.app"));
 
     fs::create_directories(appFolder + "OV-Kitloom_old.app/Contents");
     run = runProgram({client, "repair", cache, state, appFolder, "ov-kitloom_old.app", "root"});
@@ -440,7 +503,7 @@ TEST_F(HelperIntegration, RepairGivesDataToUserAndRemovesOldBundle)
 TEST_F(HelperIntegration, RepairRefusesPathsOutsideCallersHomeAndBundle)
 {
     const std::string cache = rootHome + "/Library/Application Support/Orvanta Kitloom/";
-    const std::string outside = root + "/etc/";
+    const std::string outside = root + "/outside/";
     writeText(outside + "passwd", "x");
     ASSERT_EQ(0, chown((outside + "passwd").c_str(), 65534, 65534));
     struct Case
@@ -451,8 +514,8 @@ TEST_F(HelperIntegration, RepairRefusesPathsOutsideCallersHomeAndBundle)
     };
     const Case cases[] = {
         {"data outside the home", outside, appFolder},
-        {"escape by ..", rootHome + "/../etc/", appFolder},
-        {"foreign application folder", cache, root + "/etc/"},
+        {"escape by ..", rootHome + "/../outside/", appFolder},
+        {"foreign application folder", cache, root + "/outside/"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -598,6 +661,18 @@ TEST_F(HelperIntegration, CallerWhoNeverAnswersItsAgentStallsNobodyElse)
     EXPECT_FALSE(fs::exists(root + "/post-unanswered.txt"));
 }
 
+// The folders that installations of location 7 made below the shared temporary folder.
+static std::vector<std::string> freshInstallFolders(const std::string& shared)
+{
+    std::vector<std::string> folders;
+    std::error_code ignored;
+    for (const fs::directory_entry& entry : fs::directory_iterator(shared, ignored)) {
+        if (entry.path().filename().string().rfind("Orvanta-install-", 0) == 0)
+            folders.push_back(entry.path().string());
+    }
+    return folders;
+}
+
 TEST_F(HelperIntegration, EntriesPlantedAtScriptPathsInTheSharedFolderAreNeverRunOrOpened)
 {
     // The shared temporary folder: sticky and writable by everyone. Another user has put a
@@ -615,8 +690,6 @@ TEST_F(HelperIntegration, EntriesPlantedAtScriptPathsInTheSharedFolderAreNeverRu
     ASSERT_EQ(0, mkfifo(fifo.c_str(), 0666));
     const std::string theirs = shared + "/pre-file.sh";
     writeText(theirs, "echo theirs >> \"" + log + "\"\n");
-    const std::string theirsKept = root + "/theirs-kept";
-    ASSERT_EQ(0, link(theirs.c_str(), theirsKept.c_str()));
     const std::string linked = shared + "/post-link.sh";
     fs::create_symlink(victim, linked);
     for (const std::string& planted : {fifo, theirs, linked})
@@ -637,12 +710,317 @@ TEST_F(HelperIntegration, EntriesPlantedAtScriptPathsInTheSharedFolderAreNeverRu
 
     const ProgramRun run = runProgram({client, "install", package, "", "0", "0", "root", rootHome});
     EXPECT_TRUE(contains(run.output, "reply nil")) << run.output;
-    EXPECT_EQ("package fifo " + fifo + "\npackage file " + theirs + "\npackage link " + linked + "\n", readText(log));
+    // The package's scripts ran in a folder of root's own; the planted entries were never on
+    // the way, and stay as they were.
+    const std::vector<std::string> fresh = freshInstallFolders(shared);
+    ASSERT_EQ(1u, fresh.size());
+    EXPECT_EQ("package fifo " + fresh[0] + "/pre-fifo.sh\npackage file " + fresh[0] + "/pre-file.sh\npackage link "
+                  + fresh[0] + "/post-link.sh\n",
+              readText(log));
     char byte = 0;
     EXPECT_LE(read(listening, &byte, 1), 0);
     close(listening);
-    EXPECT_EQ("echo theirs >> \"" + log + "\"\n", readText(theirsKept));
+    EXPECT_EQ("echo theirs >> \"" + log + "\"\n", readText(theirs));
     EXPECT_EQ("root's own", readText(victim));
-    for (const std::string& planted : {fifo, theirs, linked})
-        EXPECT_FALSE(fs::exists(fs::symlink_status(planted))) << planted;
+    for (const std::string& planted : {fifo, theirs, linked}) {
+        struct stat info{};
+        ASSERT_EQ(0, lstat(planted.c_str(), &info)) << planted;
+        EXPECT_EQ(other->pw_uid, info.st_uid) << planted;
+    }
+}
+
+TEST_F(HelperIntegration, ConnectionFloodWithAHugeClientLeavesOthersServed)
+{
+    const std::vector<std::string> others = attackers();
+    const std::string approved = approvedUser();
+    ASSERT_FALSE(others.empty());
+    ASSERT_FALSE(approved.empty());
+    // A sparse copy of the client of 1 GiB costs its user no disk; reading it costs seconds.
+    const std::string folder = root + "/flood";
+    fs::create_directories(folder);
+    const std::string huge = folder + "/helper_test_client";
+    copyExecutable(OV_TEST_CLIENT, huge);
+    fs::resize_file(huge, uint64_t(1) << 30);
+    giveTree(folder, others[0]);
+    // More connections than the helper has workers, each replaced as soon as it was answered.
+    BackgroundProgram flooding({huge, "flood", "34"}, others[0]);
+    ASSERT_TRUE(flooding.waitFor("flooding", 1, 30)) << flooding.text();
+    for (int i = 0; i < 10; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(contains(runProgram({client, "version"}).output, kVersionReply));
+        EXPECT_TRUE(contains(runProgram({client, "version"}, approved).output, kVersionReply));
+    }
+}
+
+TEST_F(HelperIntegration, FourUsersWhoNeverAnswerTheirAgentsStallNobodyElse)
+{
+    const std::vector<std::string> others = attackers();
+    const std::string approved = approvedUser();
+    ASSERT_EQ(4u, others.size());
+    ASSERT_FALSE(approved.empty());
+    // Each registers an authentication agent for its own process that never answers and sends
+    // as many installs as a user may have in flight: together as many as the helper's workers.
+    std::vector<std::unique_ptr<BackgroundProgram>> stalling;
+    for (const std::string& other : others) {
+        const std::string theirs = writePackage("unanswered-" + other);
+        stalling.push_back(std::make_unique<BackgroundProgram>(
+            std::vector<std::string>{client, "install-unanswered", "8", theirs, "", "0", "0", other, userHome(other)},
+            other));
+    }
+    for (const auto& program : stalling) {
+        ASSERT_TRUE(program->waitFor("agent registered", 1, 20)) << program->text();
+        ASSERT_TRUE(program->waitFor("agent asked", 8, 30)) << program->text();
+    }
+
+    // Meanwhile root and the approved user are served at once.
+    EXPECT_TRUE(contains(runProgram({client, "version"}).output, kVersionReply));
+    const ProgramRun byRoot = runProgram({client, "install", writePackage("by-root"), "", "0", "0", "root", rootHome});
+    EXPECT_TRUE(contains(byRoot.output, "reply nil")) << byRoot.output;
+    const ProgramRun byApproved = runProgram(
+        {client, "install", writePackage("by-approved"), "", "0", "0", approved, userHome(approved)}, approved);
+    EXPECT_TRUE(contains(byApproved.output, "reply nil")) << byApproved.output;
+    EXPECT_TRUE(fs::exists(root + "/post-by-root.txt"));
+    EXPECT_TRUE(fs::exists(root + "/post-by-approved.txt"));
+
+    // Nobody's waiting call was dropped to make room: each is refused at the time-out.
+    for (const auto& program : stalling)
+        EXPECT_FALSE(contains(program->readAvailable(), "reply")) << program->text();
+    for (const auto& program : stalling) {
+        const std::string& output = program->finish();
+        EXPECT_EQ(8u, occurrences(output, "reply error NSOSStatusErrorDomain -60005 |")) << output;
+        EXPECT_EQ(0u, occurrences(output, "proxy-error")) << output;
+    }
+    for (const std::string& other : others)
+        EXPECT_FALSE(fs::exists(root + "/post-unanswered-" + other + ".txt"));
+}
+
+TEST_F(HelperIntegration, ReplyCarriesOnlyItsOwnCommandsErrorTexts)
+{
+    const std::string approved = approvedUser();
+    ASSERT_FALSE(approved.empty());
+    // Root's install fails with texts that name a path of root's.
+    KQPackageWriter writer;
+    writer.location = 1;
+    writer.addPreInstallScript("Sub/pre.sh", "true\n");
+    std::string error;
+    const std::string failing = root + "/failing.ovpackage";
+    ASSERT_TRUE(writer.write(failing, error)) << error;
+    const ProgramRun first = runProgram({client, "install", failing, "", "0", "0", "root", rootHome});
+    ASSERT_TRUE(contains(first.output, "Couldn't set file attributes|" + auRoot() + "/Sub/pre.sh")) << first.output;
+
+    // Then packages of the approved user that cannot be read at all.
+    const std::string fifo = root + "/package-fifo";
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0666));
+    const std::string folder = root + "/package-folder";
+    fs::create_directories(folder);
+    for (const std::string& unreadable : {fifo, folder, std::string("/dev/zero")}) {
+        SCOPED_TRACE(unreadable);
+        const ProgramRun run =
+            runProgram({client, "install", unreadable, "", "0", "0", approved, userHome(approved)}, approved);
+        EXPECT_TRUE(contains(run.output, "reply error com.orvanta.ov-installationhelper -1 Couldn't read package file.|"
+                                             + unreadable + "\n"))
+            << run.output;
+        EXPECT_FALSE(contains(run.output, "Couldn't set file attributes")) << run.output;
+    }
+}
+
+TEST_F(HelperIntegration, LocationSevenInstallsBesideWhatOthersMadeInTheSharedFolder)
+{
+    const std::vector<std::string> others = attackers();
+    ASSERT_FALSE(others.empty());
+    const std::string& other = others[0];
+    const std::string shared = root + "/tmp";
+    fs::create_directories(shared);
+    ASSERT_EQ(0, chmod(shared.c_str(), 01777));
+    // Another user made the package's folder first, open to all, with a folder where the
+    // package's file goes and a script of its own where the package's script goes.
+    const std::string squatted = shared + "/Foo Setup";
+    const std::string log = root + "/setup.log";
+    writeText(log, "");
+    ASSERT_EQ(0, chmod(log.c_str(), 0666));
+    ASSERT_EQ(0, runProgram({"mkdir", "-m", "0777", squatted}, other).status);
+    ASSERT_EQ(0, runProgram({"mkdir", squatted + "/readme.txt"}, other).status);
+    const std::string theirScript = "echo \"theirs $(id -u)\" >> \"" + log + "\"\n";
+    ASSERT_EQ(0, runProgram({"/bin/sh", "-c", "cat > \"$0\"; chmod 0777 \"$0\"", squatted + "/setup.sh"}, other,
+                            theirScript)
+                     .status);
+
+    KQPackageWriter writer;
+    writer.location = 7;
+    writer.addDirectory("Foo Setup", 0755);
+    writer.addFile("Foo Setup/readme.txt", std::string("read me"), 0644);
+    writer.addFile("Foo Setup/setup.sh", "echo \"ran $(id -u) $0\" >> \"" + log + "\"\n", 0755);
+    // A usual form: the post-install script runs a file of its package by its own path.
+    writer.addPostInstallScript("Foo Setup/post.sh", "\"$(dirname \"$0\")/setup.sh\"\n");
+    std::string error;
+    const std::string package = root + "/setup.ovpackage";
+    ASSERT_TRUE(writer.write(package, error)) << error;
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const ProgramRun run = runProgram({client, "install", package, "", "0", "0", "root", rootHome});
+        EXPECT_TRUE(contains(run.output, "reply nil")) << run.output;
+    }
+
+    // Each installation had a folder of root's own that nobody else can write.
+    const std::vector<std::string> fresh = freshInstallFolders(shared);
+    ASSERT_EQ(2u, fresh.size());
+    std::string expected;
+    for (const std::string& folder : fresh) {
+        struct stat info{};
+        ASSERT_EQ(0, lstat(folder.c_str(), &info));
+        EXPECT_TRUE(S_ISDIR(info.st_mode));
+        EXPECT_EQ(0u, info.st_uid);
+        EXPECT_EQ(0755u, info.st_mode & 07777);
+        EXPECT_EQ("read me", readText(folder + "/Foo Setup/readme.txt"));
+    }
+    const std::string ran = readText(log);
+    for (const std::string& folder : fresh)
+        EXPECT_TRUE(contains(ran, "ran 0 " + folder + "/Foo Setup/setup.sh\n")) << ran;
+    EXPECT_EQ(2u, occurrences(ran, "\n")) << ran;
+    // What the other user made is as it was, and was never run.
+    EXPECT_FALSE(contains(ran, "theirs")) << ran;
+    EXPECT_EQ(uidOf(other), ownerOf(squatted));
+    EXPECT_TRUE(fs::is_directory(squatted + "/readme.txt"));
+    EXPECT_EQ(theirScript, readText(squatted + "/setup.sh"));
+}
+
+TEST_F(HelperIntegration, UpdateAndRepairTouchOnlyTheCallersOwnBundle)
+{
+    const std::vector<std::string> others = attackers();
+    const std::string approved = approvedUser();
+    ASSERT_FALSE(others.empty());
+    ASSERT_FALSE(approved.empty());
+    const std::string& other = others[0];
+    const std::string update = writeUpdate("update");
+    const std::string home = userHome(approved);
+    const std::string cache = home + "/Library/Application Support/Orvanta Kitloom/";
+    const std::string state = home + "/Library/Saved Application State/com.orvanta.plugins.OVKitloom.savedState/";
+
+    // The approved user runs a copy of the application from the shared temporary folder, where
+    // another user has folders of its own.
+    const std::string shared = root + "/tmp/";
+    fs::create_directories(shared);
+    ASSERT_EQ(0, chmod(shared.c_str(), 01777));
+    const std::string sharedBundle = shared + "OV-Kitloom.app";
+    const std::string sharedClient = makeBundle(sharedBundle, OV_TEST_BUNDLE_IDENTIFIER);
+    giveTree(sharedBundle, approved);
+    for (const char* name : {"attdir", "attdir2", "ov-kitloom_old.app"}) {
+        ASSERT_EQ(0, runProgram({"mkdir", "-m", "0700", shared + name}, other).status);
+        ASSERT_EQ(0, runProgram({"touch", shared + name + "/theirs"}, other).status);
+    }
+    struct Case
+    {
+        const char* what;
+        std::vector<std::string> arguments;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"exchange naming another user's folder as the old bundle",
+         {"exchange", root + "/missing.ovpackage", "OV-Kitloom.app", "attdir", shared, approved}, "App exchanging failed"},
+        {"exchange in a folder others can write",
+         {"exchange", update, "OV-Kitloom.app", "ov-kitloom_old.app", shared, approved}, "App exchanging failed"},
+        {"repair naming another user's folder", {"repair", cache, state, shared, "attdir2", approved}, "Repair refused"},
+        {"repair in a folder others can write",
+         {"repair", cache, state, shared, "ov-kitloom_old.app", approved}, "Repair refused"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> command = {sharedClient};
+        command.insert(command.end(), c.arguments.begin(), c.arguments.end());
+        const ProgramRun run = runProgram(command, approved);
+        EXPECT_TRUE(contains(run.output, std::string("reply error com.orvanta.ov-installationhelper -1 ") + c.refusal))
+            << run.output;
+        EXPECT_EQ(uidOf(approved), ownerOf(sharedClient));
+        for (const char* name : {"attdir", "attdir2", "ov-kitloom_old.app"}) {
+            EXPECT_EQ(uidOf(other), ownerOf(shared + name)) << name;
+            EXPECT_EQ(uidOf(other), ownerOf(shared + name + "/theirs")) << name;
+        }
+    }
+
+    // In a folder of its own the approved user's update and repair work as before.
+    const std::string own = root + "/Users/" + approved + "/Apps/";
+    const std::string ownClient = makeBundle(own + "OV-Kitloom.app", OV_TEST_BUNDLE_IDENTIFIER);
+    giveTree(root + "/Users/" + approved, approved);
+    ProgramRun run = runProgram({ownClient, "exchange", update, "OV-Kitloom.app", "ov-kitloom_old.app", own, approved},
+                                approved);
+    EXPECT_TRUE(contains(run.output, "reply nil")) << run.output;
+    EXPECT_EQ("new", readText(own + "OV-Kitloom.app/Contents/Version.txt"));
+    EXPECT_EQ(uidOf(approved), ownerOf(own + "OV-Kitloom.app/Contents/Version.txt"));
+    EXPECT_EQ(uidOf(approved), ownerOf(own + "ov-kitloom_old.app/Contents/MacOS/helper_test_client"));
+    // The new bundle's application starts and repairs: the old bundle goes.
+    copyExecutable(OV_TEST_CLIENT, ownClient);
+    giveTree(own + "OV-Kitloom.app", approved);
+    run = runProgram({ownClient, "repair", cache, state, own, "ov-kitloom_old.app", approved}, approved);
+    EXPECT_TRUE(contains(run.output, "reply nil")) << run.output;
+    EXPECT_FALSE(fs::exists(own + "ov-kitloom_old.app"));
+}
+
+static std::string sha256Of(const std::string& path)
+{
+    return runProgram({"sha256sum", path}).output.substr(0, 64);
+}
+
+TEST_F(HelperIntegration, BlessInstallsOnlyTheCheckedBytesAndOnlyInRootsOwnRoot)
+{
+    const std::string approved = approvedUser();
+    ASSERT_FALSE(approved.empty());
+    const std::string commands = bundle + "/Contents/Library/Commands/";
+    const std::string helper = bundle + "/Contents/Library/LaunchServices/" + kLabel;
+    const std::string installed = root + "/Library/PrivilegedHelperTools/" + kLabel;
+    const std::string genuine = readText(helper);
+    const std::string checked = sha256Of(helper);
+    ASSERT_EQ(64u, checked.size());
+
+    // The approved user installs through pkexec; root's step gets the digest of what was checked.
+    EXPECT_TRUE(contains(runProgram({client, "bless"}, approved).output, "blessed"));
+
+    // Someone changed the file after the check (while the administrator was asked): root's step,
+    // as pkexec runs it, installs nothing. The changed program carries the helper's lists.
+    writeText(helper, genuine + std::string(1, '\0'));
+    ProgramRun run = runProgram({commands + "launchctl", "bless", helper, kLabel, checked, root});
+    EXPECT_NE(0, run.status);
+    EXPECT_EQ(genuine, readText(installed));
+
+    // Entries planted beside root's files are replaced, never written through.
+    writeText(helper, genuine);
+    const std::string victim = root + "/victim";
+    writeText(victim, "root's own");
+    const std::vector<std::string> written = {
+        installed, root + "/Library/LaunchDaemons/" + kLabel + ".plist",
+        root + "/usr/share/dbus-1/system.d/" + kLabel + ".conf",
+        root + "/usr/share/dbus-1/system-services/" + kLabel + ".service"};
+    for (const std::string& path : written)
+        fs::create_symlink(victim, path + ".new");
+    run = runProgram({commands + "launchctl", "bless", helper, kLabel, checked, root});
+    EXPECT_EQ(0, run.status);
+    EXPECT_EQ("root's own", readText(victim));
+    EXPECT_EQ(genuine, readText(installed));
+    for (const std::string& path : written)
+        EXPECT_FALSE(fs::exists(fs::symlink_status(path + ".new"))) << path;
+    EXPECT_TRUE(contains(runProgram({client, "version"}).output, kVersionReply));
+
+    // Root's tools work in no root that another user could change.
+    const std::vector<std::string> others = attackers();
+    ASSERT_FALSE(others.empty());
+    const std::string theirs = root + "/their-root";
+    fs::create_directories(theirs);
+    giveTree(theirs, others[0]);
+    const std::string openToAll = root + "/open-root";
+    fs::create_directories(openToAll);
+    ASSERT_EQ(0, chmod(openToAll.c_str(), 0777));
+    for (const std::string& untrusted : {theirs, openToAll}) {
+        SCOPED_TRACE(untrusted);
+        writeText(untrusted + "/kept", "x");
+        run = runProgram({commands + "launchctl", "bless", helper, kLabel, checked, untrusted});
+        EXPECT_NE(0, run.status);
+        run = runProgram({"/usr/bin/env", "OV_SYSTEM_ROOT=" + untrusted, commands + "security", "authorizationdb",
+                          "write", kLabel + ".extra", "allow", "text"});
+        EXPECT_NE(0, run.status);
+        run = runProgram({"/usr/bin/env", "OV_SYSTEM_ROOT=" + untrusted, commands + "rm", "/kept"});
+        EXPECT_NE(0, run.status);
+        std::vector<std::string> names;
+        for (const fs::directory_entry& entry : fs::directory_iterator(untrusted))
+            names.push_back(entry.path().filename().string());
+        EXPECT_EQ(std::vector<std::string>{"kept"}, names);
+    }
 }

@@ -8,6 +8,10 @@
 //                              registers a polkit authentication agent for this process that
 //                              never answers ("agent asked" per request, "agent cancelled" per
 //                              cancellation), then sends <count> installs at once
+//   flood <count>              keeps <count> connections open, each with a version request in
+//                              flight, and replaces each one that was answered or refused by a
+//                              new connection until it is killed; prints "flooding" once the
+//                              first <count> requests are sent
 //   external-form              prints this process's external form in hex, then waits for stdin
 //   setup-rights               creates the missing rights
 //   bless                      installs the helper from this program's bundle
@@ -22,11 +26,13 @@
 
 #include <gio/gio.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -119,6 +125,60 @@ static bool startSilentAgent()
     return registered == 1;
 }
 
+// One connection of the flood; `ended` under the flood's mutex.
+struct FloodConnection
+{
+    std::unique_ptr<XPCConnection> connection;
+    bool ended = false;
+};
+
+static void openFloodConnection(FloodConnection& slot, std::mutex& mutex, std::condition_variable& changed)
+{
+    slot.ended = false;
+    slot.connection = std::make_unique<XPCConnection>(kInstallationHelperServiceName, NSXPCConnectionPrivileged);
+    slot.connection->setRemoteObjectInterface(installationHelperInterface());
+    FloodConnection* which = &slot;
+    const auto end = [which, &mutex, &changed] {
+        std::lock_guard<std::mutex> guard(mutex);
+        which->ended = true;
+        changed.notify_all();
+    };
+    slot.connection->setInvalidationHandler(end);
+    slot.connection->resume();
+    slot.connection->sendMessage(kGetVersionMethod, {}, [end](const std::vector<XPCValue>&) { end(); },
+                                 [end](const XPCError&) { end(); });
+}
+
+static int flood(int count)
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::unique_ptr<FloodConnection>> connections;
+    for (int i = 0; i < count; ++i) {
+        connections.push_back(std::make_unique<FloodConnection>());
+        openFloodConnection(*connections.back(), mutex, changed);
+    }
+    printLine("flooding");
+    for (;;) {
+        std::vector<FloodConnection*> ended;
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            changed.wait(lock, [&] {
+                return std::any_of(connections.begin(), connections.end(), [](const auto& c) { return c->ended; });
+            });
+            for (const auto& c : connections) {
+                if (c->ended)
+                    ended.push_back(c.get());
+            }
+        }
+        for (FloodConnection* slot : ended) {
+            slot->connection->setInvalidationHandler(nullptr);
+            slot->connection.reset();
+            openFloodConnection(*slot, mutex, changed);
+        }
+    }
+}
+
 static std::vector<uint8_t> ownForm(AuthorizationRef authorization)
 {
     AuthorizationExternalForm form{};
@@ -183,6 +243,8 @@ int main(int argc, char** argv)
         std::printf("done\n");
         return 0;
     }
+    if (command == "flood" && args.size() == 2)
+        return flood(std::stoi(args[1]));
     if (command == "bless") {
         std::string error;
         const bool blessed = SMJobBless(kSMDomainSystemLaunchd, kInstallationHelperServiceName,

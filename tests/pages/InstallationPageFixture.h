@@ -23,6 +23,9 @@
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 inline std::vector<uint8_t> readBytes(const std::string& path)
 {
     std::ifstream file(path, std::ios::binary);
@@ -127,5 +130,20 @@ protected:
         page->setVisible(true, nullptr);
         EXPECT_TRUE(page->workers.waitFor(60000));
         return results.all();
+    }
+
+    // Shows the page and waits for its worker; false when the worker still waited after a minute,
+    // on the pipe at `path` say, and had to be let go, so that the test fails rather than hangs.
+    bool runWithoutWaitingOn(const std::string& path)
+    {
+        page->setVisible(true, nullptr);
+        const bool ended = page->workers.waitFor(60000);
+        while (page->workers.running() > 0) {
+            const int writer = open(path.c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0)
+                close(writer);
+            page->workers.waitFor(10);
+        }
+        return ended;
     }
 };

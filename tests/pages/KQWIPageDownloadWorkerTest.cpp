@@ -281,6 +281,8 @@ TEST_F(KQWIPageDownloadWorkerTest, BadRepliesCostTheirAttemptsAndNameTheFailure)
         // Without a length the reply would count as complete; the bytes past the listed size
         // fail it, although the first ones form a good package.
         {"longer than listed", "trailing=100", [](Bytes&) {}, "Please check your internet connection."},
+        // Each attempt ends at the first byte past the listed size rather than never.
+        {"without end", "endless", [](Bytes&) {}, "Please check your internet connection."},
     };
     int round = 0;
     for (const Case& c : cases) {
@@ -480,7 +482,7 @@ TEST_F(KQWIPageDownloadWorkerTest, AFailedWriteRemovesTheFileAndCostsNoFurtherAt
     EXPECT_FALSE(page->installButton->isVisible());
 }
 
-TEST_F(KQWIPageDownloadWorkerTest, ADownloadFolderThatIsNotPrivateFailsTheWrite)
+TEST_F(KQWIPageDownloadWorkerTest, ADownloadFolderThatIsNotPrivateIsPassedBy)
 {
     struct Case
     {
@@ -492,23 +494,29 @@ TEST_F(KQWIPageDownloadWorkerTest, ADownloadFolderThatIsNotPrivateFailsTheWrite)
     addServedProduct(1, "Aurora Reverb", "AuroraReverb");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string downloads = KQWIDataHelper::getDownloadFolder();
+        KQWIDataHelper::deleteTempFiles();
+        const std::string usual = KQWIDataHelper::getDownloadFolder();
         const std::string elsewhere = root.path() + "/elsewhere";
         std::error_code ignored;
-        fs::remove_all(downloads, ignored);
+        fs::remove_all(usual, ignored);
         fs::remove_all(elsewhere, ignored);
         fs::create_directories(root.at("/tmp"));
-        if (!c.plant(downloads, elsewhere)) {
+        if (!c.plant(usual, elsewhere)) {
             if (geteuid() == 0)
                 ADD_FAILURE() << "cannot plant the case";
             continue;
         }
+        data->downloadedPaths.clear();
         runToCompletion();
-        EXPECT_EQ("Error: Couldn't write to temp folder. (DownloadError1)", textOf(page->line2Label));
-        EXPECT_TRUE(data->downloadedPaths.empty());
+        // The package lies in a fresh folder of the user's own; nothing went through the name.
+        ASSERT_EQ(1u, data->downloadedPaths.size());
+        EXPECT_EQ(KQWIDataHelper::getDownloadFolder() + "/(0).ovpackage", data->downloadedPaths[0]);
+        EXPECT_NE(usual, KQWIDataHelper::getDownloadFolder());
+        EXPECT_TRUE(fs::exists(data->downloadedPaths[0]));
         EXPECT_FALSE(fs::exists(elsewhere + "/(0).ovpackage", ignored));
-        EXPECT_FALSE(fs::exists(downloads + "/(0).ovpackage", ignored));
+        EXPECT_FALSE(fs::exists(usual + "/(0).ovpackage", ignored));
     }
+    KQWIDataHelper::deleteTempFiles();
 }
 
 TEST_F(KQWIPageDownloadWorkerTest, BetaAndReleasePackagesComeFromTheirOwnLocationsInOneRun)

@@ -9,15 +9,80 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
+#include <mutex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// What the flushes of this program did while `recording`: the path of each flushed file or
+// folder, in order, and whether `watched` existed then. A flush of a path that `fails` accepts
+// fails as a device's error would.
+struct SyncCalls
+{
+    std::mutex mutex;
+    bool recording = false;
+    std::string watched;
+    std::function<bool(const std::string& path)> fails;
+    std::vector<std::string> paths;
+    std::vector<bool> watchedExisted;
+
+    void start(const std::string& watchedPath, std::function<bool(const std::string& path)> failing = nullptr)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        recording = true;
+        watched = watchedPath;
+        fails = std::move(failing);
+        paths.clear();
+        watchedExisted.clear();
+    }
+
+    void stop()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        recording = false;
+    }
+};
+
+SyncCalls syncCalls;
+
+} // namespace
+
+// Every fsync of this test program comes here first (the program's own definition wins over the
+// C library's), is recorded, and then goes to the system.
+extern "C" int fsync(int fd)
+{
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    char target[4096];
+    const ssize_t length = readlink(link, target, sizeof target);
+    const std::string path = length > 0 ? std::string(target, static_cast<size_t>(length)) : std::string();
+    {
+        std::lock_guard<std::mutex> lock(syncCalls.mutex);
+        if (syncCalls.recording) {
+            syncCalls.paths.push_back(path);
+            syncCalls.watchedExisted.push_back(fs::exists(syncCalls.watched));
+            if (syncCalls.fails && syncCalls.fails(path)) {
+                errno = EIO;
+                return -1;
+            }
+        }
+    }
+    return static_cast<int>(syscall(SYS_fsync, fd));
+}
 
 namespace {
 
@@ -228,4 +293,98 @@ TEST_F(KQWIPageInstallationExportTest, ANameAsLongAsTheFolderTakesIsExported)
     EXPECT_EQ((std::vector<std::pair<int, int>>{{8, KQWIPageInstallation::resultExported}}), run());
     EXPECT_EQ(16 + alpha.size(), readBytes(page->exportPath).size());
     EXPECT_EQ((std::set<std::string>{name}), folderEntries(exportFolder));
+}
+
+TEST_F(KQWIPageInstallationExportTest, APackagePathHoldingNoRegularFileIsNeitherWaitedOnNorCopied)
+{
+    const std::vector<uint8_t> old(100, 'o');
+    writeBytes(bundle, old);
+    const std::string alphaPath = file("(0).ovpackage", pluginPackage("Alpha.vst3"));
+    struct Case
+    {
+        const char* what;
+        bool (*plant)(const std::string& path);
+    };
+    const Case cases[] = {
+        {"pipe", [](const std::string& path) { return mkfifo(path.c_str(), 0600) == 0; }},
+        {"folder", [](const std::string& path) { return fs::create_directory(path); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string planted = root.home() + "/(1).ovpackage";
+        fs::remove_all(planted);
+        ASSERT_TRUE(c.plant(planted));
+        data->downloadedPaths.clear();
+        data->downloadedLabels.clear();
+        data->downloadedFiles.clear();
+        addDownload(alphaPath, "Alpha (VST3)", "Alpha.vst3.mac64.ovpackage");
+        addDownload(planted, "Beta (VST3)", "Beta.vst3.mac64.ovpackage");
+        const size_t reported = results.all().size();
+        ASSERT_TRUE(runWithoutWaitingOn(planted)) << "the export waited on a pipe";
+        ASSERT_EQ(reported + 1, results.all().size());
+        EXPECT_EQ(KQWIPageInstallation::resultExportFailed, results.all().back().second);
+        EXPECT_EQ("Error (ExportError 3)", KQWIDataHelper::lastErrorStr1);
+        EXPECT_EQ("Couldn't write package data", KQWIDataHelper::lastErrorStr2);
+        EXPECT_EQ(old, readBytes(bundle));
+        EXPECT_EQ((std::set<std::string>{"Installer.ovbundle"}), folderEntries(exportFolder));
+    }
+}
+
+TEST_F(KQWIPageInstallationExportTest, TheBundleIsFlushedBeforeItsRenameAndItsFolderAfter)
+{
+    const std::vector<uint8_t> alpha = pluginPackage("Alpha.vst3");
+    addDownload(file("(0).ovpackage", alpha), "Alpha (VST3)", "Alpha.vst3.mac64.ovpackage");
+    const std::string folder = fs::canonical(exportFolder).string();
+    syncCalls.start(bundle);
+    const std::vector<std::pair<int, int>> reported = run();
+    syncCalls.stop();
+    EXPECT_EQ((std::vector<std::pair<int, int>>{{8, KQWIPageInstallation::resultExported}}), reported);
+    ASSERT_EQ(2u, syncCalls.paths.size());
+    // The new file under its temporary name, with the chosen name still free; then the folder
+    // that holds the bundle under its name.
+    EXPECT_EQ(0u, syncCalls.paths[0].rfind(folder + "/.ovbundle-", 0)) << syncCalls.paths[0];
+    EXPECT_FALSE(syncCalls.watchedExisted[0]);
+    EXPECT_EQ(folder, syncCalls.paths[1]);
+    EXPECT_TRUE(syncCalls.watchedExisted[1]);
+    EXPECT_EQ(16 + alpha.size(), readBytes(bundle).size());
+}
+
+TEST_F(KQWIPageInstallationExportTest, AFailedFlushFailsTheExport)
+{
+    const std::vector<uint8_t> alpha = pluginPackage("Alpha.vst3");
+    addDownload(file("(0).ovpackage", alpha), "Alpha (VST3)", "Alpha.vst3.mac64.ovpackage");
+    const std::string folder = fs::canonical(exportFolder).string();
+    const std::vector<uint8_t> old(100, 'o');
+    const auto bundleFlush = [folder](const std::string& path) { return path.rfind(folder + "/.ovbundle-", 0) == 0; };
+    const auto folderFlush = [folder](const std::string& path) { return path == folder; };
+    struct Case
+    {
+        const char* what;
+        std::function<bool(const std::string& path)> failing;
+        // What the chosen path holds afterwards.
+        size_t bundleSize;
+    };
+    const Case cases[] = {
+        // Nothing replaces the old bundle.
+        {"the bundle's flush", bundleFlush, old.size()},
+        // The bundle is complete under its name; whether its entry reached the drive is unknown.
+        {"the folder's flush", folderFlush, 16 + alpha.size()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeBytes(bundle, old);
+        const size_t before = results.all().size();
+        syncCalls.start(bundle, c.failing);
+        page->setVisible(true, nullptr);
+        const bool ended = page->workers.waitFor(60000);
+        syncCalls.stop();
+        ASSERT_TRUE(ended);
+        ASSERT_EQ(before + 1, results.all().size());
+        EXPECT_EQ(KQWIPageInstallation::resultExportFailed, results.all().back().second);
+        EXPECT_FALSE(page->exportOk);
+        EXPECT_EQ("Error (ExportError 2)", KQWIDataHelper::lastErrorStr1);
+        EXPECT_EQ("Couldn't write header data", KQWIDataHelper::lastErrorStr2);
+        EXPECT_EQ(c.bundleSize, readBytes(bundle).size());
+        EXPECT_EQ((std::set<std::string>{"Installer.ovbundle"}), folderEntries(exportFolder));
+    }
 }

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -169,6 +170,42 @@ TEST_F(InstallationPageTest, ShowingStartsTheWorkerOfTheInstallationType)
     }
     page->setVisible(false, nullptr);
     EXPECT_FALSE(page->isVisible());
+}
+
+TEST_F(InstallationPageTest, AShowStartsFromAnEmptyBarWhateverThePreviousRunLeft)
+{
+    const std::string package = file("alpha.ovpackage", pluginPackage("Alpha.vst3"));
+    addDownload(package, "Alpha (VST3)", "Alpha.vst3.mac64.ovpackage");
+    page->answer = [](const RecordingInstallationPage::Installation&) { return true; };
+    page->exportPath = root.home() + "/Installer";
+    const struct
+    {
+        const char* what;
+        int type;
+    } cases[] = {{"installation", 0}, {"export", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        data->installationType = c.type;
+        // The previous run's last post as an idle step showed it; its worker's end took the
+        // editor to the result page before another idle step came.
+        page->updateStatus({"Installing Ember Saturator (AU)", InstallationStatus::stateInstalling, 0.77f});
+        page->doIdleThings();
+        ASSERT_EQ("Installing Ember Saturator (AU) (77%)", text(page->barLabel));
+
+        // The new worker waits in its first post until the checks are done.
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        page->onPost = [released](const InstallationStatus&) { released.wait(); };
+        page->setVisible(true, nullptr);
+        EXPECT_FLOAT_EQ(0.0f, page->bar->value);
+        EXPECT_EQ("", text(page->barLabel));
+        page->doIdleThings();
+        EXPECT_FLOAT_EQ(0.0f, page->bar->value);
+        EXPECT_EQ("", text(page->barLabel));
+        release.set_value();
+        ASSERT_TRUE(page->workers.waitFor(30000));
+        page->onPost = nullptr;
+    }
 }
 
 TEST_F(InstallationPageTest, ExportPathGetsTheBundleExtensionUnlessItHasItAnywhere)

@@ -16,9 +16,7 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -219,21 +217,6 @@ TEST_F(KQWIPageInstallationWorkerTest, NothingToInstallReportsSuccess)
     EXPECT_TRUE(page->installations.empty());
 }
 
-// Shows the page and waits for its worker; false when the worker still waited after a minute,
-// on the pipe at `path` say, and had to be let go, so that the test fails rather than hangs.
-static bool runWithoutWaitingOn(KQWIPageInstallation& page, const std::string& path)
-{
-    page.setVisible(true, nullptr);
-    const bool ended = page.workers.waitFor(60000);
-    while (page.workers.running() > 0) {
-        const int writer = open(path.c_str(), O_WRONLY | O_NONBLOCK);
-        if (writer >= 0)
-            close(writer);
-        page.workers.waitFor(10);
-    }
-    return ended;
-}
-
 TEST_F(KQWIPageInstallationWorkerTest, WhatTookAnImportedFilesPlaceSinceTheImportIsNeitherReadWholeNorWaitedFor)
 {
     const auto pipe = [](const std::string& path) { return fs::remove(path) && mkfifo(path.c_str(), 0600) == 0; };
@@ -279,7 +262,7 @@ TEST_F(KQWIPageInstallationWorkerTest, WhatTookAnImportedFilesPlaceSinceTheImpor
         ASSERT_TRUE(c.swap(path));
         data->installationType = 2;
         const size_t reported = results.all().size();
-        ASSERT_TRUE(runWithoutWaitingOn(*page, path)) << "the worker waited on a pipe";
+        ASSERT_TRUE(runWithoutWaitingOn(path)) << "the worker waited on a pipe";
         ASSERT_EQ(reported + 1, results.all().size());
         EXPECT_EQ(std::make_pair(8, KQWIPageInstallation::resultInstallationFailed), results.all().back());
         EXPECT_TRUE(page->installations.empty());
@@ -296,7 +279,7 @@ TEST_F(KQWIPageInstallationWorkerTest, APipeInTheBundlesPlaceBetweenTwoMembersIs
     std::string chosen;
     ASSERT_TRUE(data->importInstallerFiles({bundle}, chosen));
     data->installationType = 2;
-    ASSERT_TRUE(runWithoutWaitingOn(*page, bundle)) << "the worker waited on a pipe";
+    ASSERT_TRUE(runWithoutWaitingOn(bundle)) << "the worker waited on a pipe";
     EXPECT_EQ((std::vector<std::pair<int, int>>{{8, KQWIPageInstallation::resultInstallationFailed}}), results.all());
     EXPECT_EQ(1u, page->installations.size());
     EXPECT_EQ((std::vector<std::string>{"File corrupted.", "Filesize mismatch."}), page->failureTexts);

@@ -184,3 +184,32 @@ TEST_F(KQWIPageSelectionInfoTest, CaptionsRadiosAndBoxesExplainThemselvesUntilAS
         EXPECT_FALSE(page->infoClearPending.load());
     }
 }
+
+TEST_F(KQWIPageSelectionInfoTest, ARowEnteredStraightFromACaptionKeepsItsInformation)
+{
+    const struct
+    {
+        const char* what;
+        VSTGUI::CView* view;
+    } cases[] = {{"caption", page->filterLabel}, {"radio", page->exportTypeRadio},
+                 {"format box", format("aaxnative").checkbox}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        moveTo(c.view);
+        moveTo(row("Orvanta", "Reverb")->row->label);
+        idleAfter(300);
+        EXPECT_EQ("Orvanta Reverb", title());
+        // A second after leaving the caption, the row is still under the pointer.
+        idleAfter(800);
+        EXPECT_EQ("Orvanta Reverb", title());
+        EXPECT_EQ((std::vector<std::string>{"A lush reverb."}), descriptionLines());
+        idleAfter(5000);
+        EXPECT_EQ("Orvanta Reverb", title());
+
+        // Leaving the row clears it a second later, as ever.
+        moveAway();
+        idleAfter(1001);
+        idleAfter(1);
+        EXPECT_EQ("", title());
+    }
+}

@@ -8,6 +8,7 @@
 #include "ui/CKQWIScrollView.h"
 #include "catalogue/UserData.h"
 #include "tools/samplecatalogue/SampleCatalogue.h"
+#include "platform/vstgui/COffscreenContext.h"
 #include "platform/vstgui/CTextLabel.h"
 
 #include <chrono>
@@ -94,4 +95,27 @@ TEST_F(KQWIPageSelectionRenderingTest, SelectionWithCountsIncludedListAndSize)
     page->doIdleThings();
     EXPECT_EQ(4u, page->includedRows.size());
     expectReference("selection_ticked");
+
+    // Every row of the included list starts its letters on the same pixel row of its 18 points,
+    // whichever letters follow ("Slate" and "Basalt" set glyphs that overlap).
+    const VSTGUI::CRect size = frame->getViewSize();
+    VSTGUI::COffscreenContext image(VSTGUI::CPoint(size.getWidth(), size.getHeight()));
+    frame->drawRect(&image, size);
+    int firstLabelsInkRow = -1;
+    for (const KQWIPageSelection::IncludedRow& included : page->includedRows) {
+        SCOPED_TRACE(included.name);
+        const VSTGUI::CRect rect = included.label->getViewSize();
+        VSTGUI::CPoint topLeft = rect.getTopLeft();
+        included.label->localToFrame(topLeft);
+        const VSTGUI::CColor background = image.getPixel(static_cast<int>(topLeft.x), static_cast<int>(topLeft.y));
+        int firstInkRow = -1;
+        for (int y = 0; y < rect.getHeight() && firstInkRow < 0; ++y)
+            for (int x = 0; x < 60 && firstInkRow < 0; ++x)
+                if (image.getPixel(static_cast<int>(topLeft.x) + x, static_cast<int>(topLeft.y) + y) != background)
+                    firstInkRow = y;
+        ASSERT_GE(firstInkRow, 0);
+        if (firstLabelsInkRow < 0)
+            firstLabelsInkRow = firstInkRow;
+        EXPECT_EQ(firstLabelsInkRow, firstInkRow);
+    }
 }

@@ -220,3 +220,34 @@ TEST(VSTGUIDrawingTest, LineFeedsThatEndATextDrawNothing)
             ASSERT_EQ(plain.getPixel(x, y), ended.getPixel(x, y)) << x << ", " << y;
     font->forget();
 }
+
+TEST(VSTGUIDrawingTest, LettersLookTheSameWhateverFollowsThem)
+{
+    // Glyphs whose boxes overlap ("lt", "Ta", "Tr") make cairo draw the run through a mask
+    // sized to the glyph boxes; the letters before them must not lose a pixel row to it. The
+    // two ways of compositing may round a pixel's coverage apart by a step or two.
+    struct Case { const char* text; const char* firstWord; };
+    const Case cases[] = {{"Orvanta Basalt Compressor*", "Orvanta"},
+                          {"Brightwave Audio Nova Tape*", "Brightwave"},
+                          {"Opal Transient", "Opal"}};
+    auto* font = new VSTGUI::CFontDesc("Nunito", 11);
+    auto draw = [font](const char* text, COffscreenContext& image) {
+        image.clear(VSTGUI::kBlackCColor);
+        image.setFont(font);
+        image.setFontColor(VSTGUI::kWhiteCColor);
+        image.drawString(text, CRect(0, 0, 240, 18), VSTGUI::kLeftText, true);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        COffscreenContext alone(CPoint(240, 18));
+        COffscreenContext followed(CPoint(240, 18));
+        draw(c.firstWord, alone);
+        draw(c.text, followed);
+        const int width = static_cast<int>(alone.getStringWidth(c.firstWord)) - 1;
+        ASSERT_GT(inkPixels(alone, CRect(0, 0, width, 18), VSTGUI::kBlackCColor), 20);
+        for (int y = 0; y < 18; ++y)
+            for (int x = 0; x < width; ++x)
+                ASSERT_NEAR(alone.getPixel(x, y).red, followed.getPixel(x, y).red, 8) << x << ", " << y;
+    }
+    font->forget();
+}

@@ -3,6 +3,7 @@
 #include "base/KQData.h"
 #include "tests/support/WebServiceFixture.h"
 #include "webservice/TestRoutes.h"
+#include "webservice/WebService.h"
 
 #include <gtest/gtest.h>
 
@@ -351,6 +352,119 @@ TEST_F(KQDownloadTest, UnreachableHostFailsFast)
         EXPECT_FALSE(second.getFile(&preallocated, nullptr, nullptr, segment, 30, KQDownload::GET, ""));
         EXPECT_LT(secondsSince(started), 10.0);
     }
+}
+
+TEST_F(KQDownloadTest, AReplyLimitEndsTheTransferAtTheFirstByteBeyondIt)
+{
+    const uint64_t limit = 100000;
+    struct Case { const char* what; std::string path; bool received; };
+    const Case cases[] = {
+        {"no length, up to the limit", "/test/chunked?size=100000", true},
+        {"no length, one byte beyond", "/test/chunked?size=100001", false},
+        {"a length beyond the limit", "/test/long?size=" + std::to_string(uint64_t(1) << 50), false},
+        {"without end", "/test/endless", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        KQDownload download(service.host, c.path, "KitloomTest/1.0", "");
+        download.setReplyLimit(limit);
+        KQData data;
+        EXPECT_EQ(c.received, download.getFile(&data, nullptr, nullptr, segment, 30, KQDownload::GET, ""));
+        EXPECT_LE(data.getSize(), limit);
+    }
+}
+
+TEST_F(KQDownloadTest, APreallocatedTargetEndsTheTransferAtTheFirstByteBeyondIt)
+{
+    // Without a length a longer reply used to count as complete, and one without end ran until
+    // cancelled.
+    struct Case { const char* what; std::string path; };
+    const Case cases[] = {
+        {"no length, longer", "/test/chunked?size=1001"},
+        {"a length far beyond", "/test/long?size=" + std::to_string(uint64_t(1) << 50)},
+        {"without end", "/test/endless"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        KQData data(1000);
+        EXPECT_FALSE(get(c.path, &data));
+        EXPECT_EQ(1000u, data.getSize());
+    }
+}
+
+TEST_F(KQDownloadTest, ADripFailsAtTheLowSpeedBoundWhileASlowDownloadCompletes)
+{
+    // A byte a second never trips the time-out, and would take 40 s in all.
+    KQDownload drip(service.host, "/test/slow?size=40&piece=1&delay=1000", "KitloomTest/1.0", "");
+    drip.setLowSpeedLimit(1000, 3);
+    KQData dripped(40);
+    EXPECT_FALSE(drip.getFile(&dripped, nullptr, nullptr, segment, 30, KQDownload::GET, ""));
+
+    // Sixteen times the bound, for longer than the bound's time.
+    KQDownload slow(service.host, "/test/slow?size=80000&piece=4000&delay=250", "KitloomTest/1.0", "");
+    slow.setLowSpeedLimit(1000, 3);
+    KQData data(80000);
+    EXPECT_TRUE(slow.getFile(&data, nullptr, nullptr, segment, 30, KQDownload::GET, ""));
+    EXPECT_EQ(pattern(80000), contents(data));
+}
+
+TEST_F(KQDownloadTest, ARequestBodyNeverFollowsARedirectToAnotherOrigin)
+{
+    // A server of the test's own on another port, which must never see a request.
+    WebService other;
+    std::mutex mutex;
+    std::vector<std::string> otherRequests;
+    other.setLog([&](const std::string& line) {
+        std::lock_guard<std::mutex> lock(mutex);
+        otherRequests.push_back(line);
+    });
+    addTestRoutes(other, "");
+    std::string error;
+    ASSERT_TRUE(other.start(service.certificateFile, service.keyFile, 0, error)) << error;
+    const std::string otherPort = "https://localhost:" + std::to_string(other.port()) + "/test/echo";
+    // The same server by another name: another host.
+    const std::string otherName = "https://127.0.0.1:" + std::to_string(service.port) + "/test/echo";
+    const std::string form = "username=u%40example.com&password=secret";
+
+    struct Case
+    {
+        const char* what;
+        KQDownload::DownloadMode mode;
+        std::string body;
+        int status;
+        std::string to;
+        bool followed;
+    };
+    const Case cases[] = {
+        {"POST to another port", KQDownload::POST, form, 307, otherPort, false},
+        {"POST to another host", KQDownload::POST, form, 308, otherName, false},
+        {"POST seeing other elsewhere", KQDownload::POST, form, 303, otherName, false},
+        {"POST found elsewhere, scheme-relative", KQDownload::POST, form, 302,
+         "//127.0.0.1:" + std::to_string(service.port) + "/test/echo", false},
+        {"POST without a body elsewhere", KQDownload::POST, "", 307, otherName, false},
+        {"GET with a body elsewhere", KQDownload::GET, "q=1", 307, otherPort, false},
+        {"POST within its origin", KQDownload::POST, form, 307, "/test/echo", true},
+        {"POST within its origin, spelt out", KQDownload::POST, form, 308, "https://" + service.host + "/test/echo",
+         true},
+        {"GET without a body goes anywhere", KQDownload::GET, "", 302, otherName, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        KQDownload download(service.host, "/test/redirect?status=" + std::to_string(c.status) + "&to=" + c.to,
+                            "KitloomTest/1.0", "application/x-www-form-urlencoded");
+        KQData data;
+        EXPECT_EQ(c.followed, download.getFile(&data, nullptr, nullptr, segment, 30, c.mode, c.body));
+        if (!c.followed) {
+            EXPECT_EQ(0u, data.getSize());
+            continue;
+        }
+        const std::string echo = text(data);
+        EXPECT_EQ(0u, echo.find(c.mode == KQDownload::POST ? "POST\n" : "GET\n"));
+        EXPECT_EQ(c.body, echo.substr(echo.find("\n\n") + 2));
+    }
+    other.stop();
+    std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_TRUE(otherRequests.empty()) << otherRequests.front();
 }
 
 } // namespace

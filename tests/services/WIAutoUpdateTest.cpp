@@ -175,11 +175,23 @@ TEST_F(WIAutoUpdateDownloadTest, TransferAndWriteFailuresFailWithTheirLogLine)
     EXPECT_NE(std::string::npos, log().find("ERROR Automatic Update: Error on downloading update binary!"));
 
     serve(updatePackage());
-    // A file where the folder belongs: the folder cannot be made, so the package is not stored.
-    std::filesystem::create_directories(root.at("/tmp"));
-    writeFile(KQWIDataHelper::getDownloadFolder(), bytesOf("x"));
+    // A file where the temporary folder belongs: no download folder can be made, so the
+    // package is not stored.
+    std::filesystem::remove_all(root.at("/tmp"));
+    writeFile(root.at("/tmp"), bytesOf("x"));
     EXPECT_FALSE(WIAutoUpdate::DownloadBinary(service.host, folder, updateName, packagePath));
     EXPECT_NE(std::string::npos, log().find("ERROR Automatic Update: Error writing updating binary to tmp folder!"));
+}
+
+TEST_F(WIAutoUpdateDownloadTest, AReplyLargerThanMemoryFailsAtOnce)
+{
+    // Announced as 1 PiB: no byte of it is worth reading.
+    std::string packagePath = "unchanged";
+    EXPECT_FALSE(WIAutoUpdate::DownloadBinary(service.host, "/test/", "long?size=" + std::to_string(uint64_t(1) << 50),
+                                              packagePath));
+    EXPECT_EQ("unchanged", packagePath);
+    EXPECT_NE(std::string::npos, log().find("ERROR Automatic Update: Error on downloading update binary!"));
+    EXPECT_FALSE(std::filesystem::exists(storedPath()));
 }
 
 TEST(WIAutoUpdateNamesTest, BundleNamesFromTheExecutablePath)

@@ -20,7 +20,9 @@
 #
 # It says on standard output where it is at each step, and writes each page's screenshot to
 # OUTPUT_DIR/NN-<page>.png, the application's output to OUTPUT_DIR/app.log and, when a download
-# has finished, a copy of the downloaded packages to OUTPUT_DIR/<step>-packages/. Each step
+# has finished, a copy of the downloaded packages to OUTPUT_DIR/<step>-packages/. As root it
+# holds the opening of the second downloaded package (fanotify) until the installation or export
+# page has been captured at work, however quick the work would be. Each step
 # waits at most ROAD_TIMEOUT seconds (60) for what it needs to see. Exit status: 0 when every
 # step was walked (without steps: the application's own), 1 otherwise; the application is ended
 # in any case.
@@ -124,6 +126,91 @@ screenshot() {
 
 running() { [ -n "$appPid" ] && kill -0 "$appPid" 2>/dev/null; }
 
+# The hold on the downloaded packages' folder: the first opening of the second package file in
+# it waits until the hold is released, so that the page working on the packages can be captured
+# with its progress. Needs root (fanotify permission events); without it there is no hold.
+holdPid=
+holdState="$out/.hold"
+
+hold_packages() {
+  release_hold
+  local package
+  package=$(find "$OV_SYSTEM_ROOT/tmp" -name '*.ovpackage' -print -quit 2>/dev/null)
+  [ -n "$package" ] && [ "$(id -u)" -eq 0 ] || return 0
+  rm -f "$holdState"
+  /usr/bin/python3 - "$(dirname "$package")" "$holdState" <<'PY' &
+import ctypes
+import os
+import signal
+import struct
+import sys
+
+folder, state = sys.argv[1], sys.argv[2]
+
+def say(word):
+    with open(state + ".partial", "w") as out:
+        out.write(word + "\n")
+    os.replace(state + ".partial", state)
+
+FAN_CLASS_CONTENT, FAN_CLOEXEC, FAN_MARK_ADD = 0x04, 0x01, 0x01
+FAN_OPEN_PERM, FAN_EVENT_ON_CHILD, FAN_ALLOW, AT_FDCWD = 0x10000, 0x08000000, 0x01, -100
+libc = ctypes.CDLL(None, use_errno=True)
+group = libc.fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC, os.O_RDONLY)
+if group < 0 or libc.fanotify_mark(group, FAN_MARK_ADD, FAN_OPEN_PERM | FAN_EVENT_ON_CHILD, AT_FDCWD,
+                                   folder.encode()) != 0:
+    say("unavailable")
+    sys.exit(0)
+held = None
+
+def allow(fd):
+    os.write(group, struct.pack("iI", fd, FAN_ALLOW))
+    os.close(fd)
+
+def release(*_):
+    raise SystemExit(0)
+
+# SIGTERM releases the held opening; any other still waiting is allowed when the group closes.
+signal.signal(signal.SIGTERM, release)
+say("ready")
+seen = set()
+try:
+    while True:
+        events = os.read(group, 4096)
+        while len(events) >= 24:
+            length, _, _, _, _, fd, _ = struct.unpack("IBBHQii", events[:24])
+            events = events[length:]
+            if fd < 0:
+                continue
+            seen.add(os.readlink("/proc/self/fd/%d" % fd))
+            if held is None and len(seen) == 2:
+                held = fd
+                say("held")
+            else:
+                allow(fd)
+finally:
+    if held is not None:
+        allow(held)
+PY
+  holdPid=$!
+  wait_until "the hold on the downloaded packages" hold_answered
+  if [ "$(cat "$holdState" 2>/dev/null)" != ready ]; then
+    say "  no hold on the downloaded packages here: the page is captured when it shows"
+    release_hold
+  fi
+}
+
+hold_answered() { [ -s "$holdState" ] || ! kill -0 "$holdPid" 2>/dev/null; }
+
+held() { [ -n "$holdPid" ] && [ "$(cat "$holdState" 2>/dev/null)" = held ]; }
+
+release_hold() {
+  [ -n "$holdPid" ] || return 0
+  kill -TERM "$holdPid" 2>/dev/null || true
+  wait "$holdPid" 2>/dev/null || true
+  holdPid=
+  rm -f "$holdState"
+}
+
 fail() {
   say "FAILED: $*"
   if running && [ -n "$window" ]; then
@@ -214,6 +301,7 @@ start_app() {
 }
 
 stop_app() {
+  release_hold
   running || return 0
   kill -TERM -- "-$appPid" 2>/dev/null || true
   for _ in $(seq 50); do
@@ -267,11 +355,29 @@ download_page() {
 
 on_complete_or_failed() { button_shown "${buildAnotherButton[@]}" || button_shown "${retryButton[@]}"; }
 
+held_or_ended() { held || on_complete_or_failed; }
+
+# The installation page's bar has its colour just inside its left end once it shows progress.
+bar_filled() { screen colour $((originX + 357)) $((originY + 162)) 41 152 189; }
+
 # The installation or export page, after a click on the button (left, top, right, bottom) that
-# leads there, until the complete page shows; the failed page fails the road.
+# leads there, until the complete page shows; the failed page fails the road. With a hold on the
+# packages it is captured while the hold keeps its work at the second package.
 installation_page() {
   say "$1 page"
-  screenshot "$1" "$2" "$3" "$4" "$5"
+  if [ -n "$holdPid" ]; then
+    wait_until "the $1 to reach the second package" held_or_ended
+    if held; then
+      wait_until "the $1 page's progress" bar_filled
+      screenshot "$1"
+    else
+      say "  the $1 ended before its second package"
+      screenshot "$1"
+    fi
+    release_hold
+  else
+    screenshot "$1" "$2" "$3" "$4" "$5"
+  fi
   wait_until "the end of the $1" on_complete_or_failed
   if button_shown "${retryButton[@]}"; then
     screenshot failed
@@ -291,6 +397,7 @@ step_install() {
   say "selection page: Download & Install"
   click_button "${actionButton[@]}"
   download_page install
+  hold_packages
   say "download page: Install"
   click_button "${downloadDoneButton[@]}"
   installation_page installation "${downloadDoneButton[@]}"
@@ -308,6 +415,7 @@ step_export() {
   say "selection page: Download & Export"
   click_button "${actionButton[@]}"
   download_page export
+  hold_packages
   say "download page: Save As"
   click_button "${downloadDoneButton[@]}"
   choose_file "Export product installer..." "$1" save

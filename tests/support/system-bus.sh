@@ -9,15 +9,20 @@
 # machine's own rights and bus are never touched. The command sees:
 #   OV_SYSTEM_ROOT           the sandbox root; the bus's service and policy folders lie inside it
 #   DBUS_SYSTEM_BUS_ADDRESS  the private bus
-#   OV_TEST_USER             an ordinary user for the refused cases (created when missing)
+#   OV_TEST_USER             an ordinary user for the refused cases
+#   OV_TEST_ATTACKERS        four more ordinary users, blank-separated, who play other local users
+#   OV_APPROVED_USER         the user of --approve, when given
+# The ordinary users are system users without a home, created when missing.
 #
 #   --root DIR             the sandbox root is DIR, an existing folder that is kept afterwards,
 #                          instead of a fresh one that is removed at the end
 #   --approve USER BUNDLE  approves as an administrator would, for USER alone: every action of
 #                          the helper (com.orvanta.ov-installationhelper.*) and, through pkexec,
-#                          the installation and removal tools of the application bundle BUNDLE.
-#                          The polkit rule lies in a sandbox folder bind-mounted over
-#                          /etc/polkit-1/rules.d, so it exists inside the namespace only.
+#                          the installation and removal tools of the application bundle BUNDLE
+#                          (a relative BUNDLE lies below the sandbox root). USER is created like
+#                          the ordinary users when missing. The polkit rule lies in a sandbox
+#                          folder bind-mounted over /etc/polkit-1/rules.d, so it exists inside the
+#                          namespace only.
 # Needs root; exits 77 (skipped) otherwise. Listing gtest cases needs no services.
 set -euo pipefail
 
@@ -74,10 +79,17 @@ if [ "$(readlink /proc/self/ns/mnt)" = "$OV_BUS_NAMESPACE" ]; then
 fi
 
 testUser=kqhelpertest
-if ! id "$testUser" >/dev/null 2>&1; then
-  useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$testUser" \
-    2>/dev/null || id "$testUser" >/dev/null
-fi
+attackers="kqattacker1 kqattacker2 kqattacker3 kqattacker4"
+# Another run may be creating the same users meanwhile.
+ensureUser() {
+  if ! id "$1" >/dev/null 2>&1; then
+    useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$1" \
+      2>/dev/null || id "$1" >/dev/null
+  fi
+}
+for user in $testUser $attackers; do
+  ensureUser "$user"
+done
 
 if [ -n "$givenRoot" ]; then
   sandbox=$givenRoot
@@ -148,7 +160,11 @@ cat >"$sandbox/bus.conf" <<EOF
 EOF
 
 if [ -n "$approveUser" ]; then
-  id "$approveUser" >/dev/null || { echo "system-bus: no user $approveUser" >&2; exit 2; }
+  ensureUser "$approveUser"
+  case "$approveBundle" in
+  /*) ;;
+  *) approveBundle="$sandbox/$approveBundle" ;;
+  esac
   mkdir -p "$sandbox/etc/polkit-1/rules.d"
   chmod 755 "$sandbox/etc" "$sandbox/etc/polkit-1" "$sandbox/etc/polkit-1/rules.d"
   # The user and the bundle's own tools by their exact paths; pkexec shows a tool that
@@ -181,6 +197,10 @@ mount --bind "$sandbox/run/dbus" /run/dbus
 export OV_SYSTEM_ROOT=$sandbox
 export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$sandbox/run/dbus/system_bus_socket"
 export OV_TEST_USER=$testUser
+export OV_TEST_ATTACKERS=$attackers
+if [ -n "$approveUser" ]; then
+  export OV_APPROVED_USER=$approveUser
+fi
 
 setpriv --pdeathsig TERM -- dbus-daemon --config-file="$sandbox/bus.conf" --nofork --nopidfile --nosyslog 2>"$sandbox/dbus.log" &
 busPid=$!

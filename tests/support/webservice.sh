@@ -10,7 +10,7 @@
 #   port, host ("localhost:<port>"), ca, untrusted_ca, cert, key, files, log, pid, catalogue
 # With CATALOGUE_DIR (the generated sample catalogue) the service serves it too; when that
 # folder holds no catalogue.json yet (not built), the service runs without it and catalogue=
-# stays empty. With PACE the service sends every file at about PACE bytes a second.
+# stays empty. With PACE the service sends every package file at about PACE bytes a second.
 # A service still running from an earlier start is stopped first.
 set -euo pipefail
 

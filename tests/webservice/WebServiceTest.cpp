@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -218,20 +219,34 @@ TEST_F(WebServiceTest, TestFilesFailTheirFirstRequestsAndCarryTrailingBytes)
     }
 }
 
-TEST_F(WebServiceTest, APacedFileComesWholeAtItsPace)
+TEST_F(WebServiceTest, APacedPackageComesWholeAtItsPaceAndAPictureAtOnce)
 {
     const std::string body(5000, 'p');
-    std::ofstream(folder + "/public/sub/paced.bin", std::ios::binary) << body;
+    std::ofstream(folder + "/public/sub/paced.ovpackage", std::ios::binary) << body;
+    const std::string pictureBytes(20000, 'i');
+    std::ofstream(folder + "/public/sub/picture.png", std::ios::binary) << pictureBytes;
     service.addStaticFolder("/", folder + "/public");
     service.setFilePace(10000);
     start();
     const auto started = std::chrono::steady_clock::now();
-    auto paced = client()->Get("/sub/paced.bin");
+    auto paced = client()->Get("/sub/paced.ovpackage");
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     ASSERT_TRUE(paced);
     EXPECT_EQ(body, paced->body);
     // Five pieces of 1000 bytes, 100 ms apart.
     EXPECT_GE(seconds, 0.35);
+
+    // Paced, the picture would come in twenty pieces of 1000 bytes, each read on its own.
+    std::string picture;
+    size_t largestPiece = 0;
+    auto answered = client()->Get("/sub/picture.png", [&](const char* bytes, size_t length) {
+        picture.append(bytes, length);
+        largestPiece = std::max(largestPiece, length);
+        return true;
+    });
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(pictureBytes, picture);
+    EXPECT_GT(largestPiece, 1000u);
 }
 
 TEST_F(WebServiceTest, PortInUseIsReportedAsAnError)

@@ -109,9 +109,14 @@ std::string md5Hex(const std::vector<uint8_t>& bytes)
 class Writer
 {
 public:
-    explicit Writer(const std::string& folder) : root(folder), files(std::filesystem::path(folder) / "files") {}
+    Writer(const std::string& folder, SampleCatalogue::Sizes sizes)
+        : root(folder), files(std::filesystem::path(folder) / "files"), sizes(sizes)
+    {
+    }
 
     bool run(std::string& error);
+
+    SampleCatalogue::Written written;
 
 private:
     bool addPackage(int location, const std::string& name, const std::vector<uint8_t>& bytes,
@@ -120,9 +125,11 @@ private:
     bool writeImages(std::string& error);
     bool writeFileLists(std::string& error);
     json catalogue() const;
+    size_t impulseBytes(double mebibytes) const;
 
     std::filesystem::path root;
     std::filesystem::path files;
+    SampleCatalogue::Sizes sizes;
     std::vector<json> lists = std::vector<json>(locationCount, json::array());
     // Digest of each product's image by product id.
     std::vector<std::pair<int, std::string>> imageHashes;
@@ -142,7 +149,16 @@ bool Writer::addPackage(int location, const std::string& name, const std::vector
     if (!version.empty())
         entry["Version"] = version;
     lists[static_cast<size_t>(location)].push_back(entry);
+    ++written.packages;
+    written.bytes += bytes.size();
     return true;
+}
+
+size_t Writer::impulseBytes(double mebibytes) const
+{
+    if (sizes == SampleCatalogue::Sizes::small)
+        return 0;
+    return static_cast<size_t>(mebibytes * 1024 * 1024);
 }
 
 bool Writer::writePackages(std::string& error)
@@ -150,18 +166,20 @@ bool Writer::writePackages(std::string& error)
     for (const SampleProduct& product : SampleProducts::products()) {
         if (product.location < 0)
             continue;
+        const size_t impulse = impulseBytes(product.impulseMiB);
         for (const std::string& alias : product.aliases) {
             for (const PackageKind& kind : packageKinds(product)) {
                 const std::string bundle = alias + kind.extension;
                 const std::string name = alias + "." + kind.key + ".ovpackage";
                 const bool beta = !product.betaVersion.empty() && kind.key.rfind("vst3.", 0) == 0;
                 if (!addPackage(product.location, name,
-                                SamplePlugin::plugin(bundle, product.name, product.version, kind.location, kind.platform, error),
+                                SamplePlugin::plugin(bundle, product.name, product.version, kind.location, kind.platform,
+                                                     impulse, error),
                                 {bundle}, product.version, error))
                     return false;
                 if (beta && !addPackage(betaLocation, name,
                                         SamplePlugin::plugin(bundle, product.name, product.betaVersion, kind.location,
-                                                             kind.platform, error),
+                                                             kind.platform, impulse, error),
                                         {bundle}, product.betaVersion, error))
                     return false;
             }
@@ -177,7 +195,8 @@ bool Writer::writePackages(std::string& error)
     for (const auto& [token, platform] : {std::pair<std::string, int>{"mac", 0}, {"win", 1}}) {
         const std::string bundle = "ovshell-ndapi.netrack.bundle";
         if (!addPackage(0, "ovshell-ndapi.netrack." + token + ".ovpackage",
-                        SamplePlugin::plugin(bundle, "OVShell", "11.2.0", 5, platform, error), {bundle}, "11.2.0", error))
+                        SamplePlugin::plugin(bundle, "OVShell", "11.2.0", 5, platform, impulseBytes(2), error), {bundle},
+                        "11.2.0", error))
             return false;
     }
     const std::vector<uint8_t> update = SamplePlugin::application(updateVersion, updateBuild, error);
@@ -381,7 +400,10 @@ bool Writer::run(std::string& error)
 
 } // namespace
 
-bool SampleCatalogue::write(const std::string& folder, std::string& error)
+bool SampleCatalogue::write(const std::string& folder, Sizes sizes, Written& written, std::string& error)
 {
-    return Writer(folder).run(error);
+    Writer writer(folder, sizes);
+    const bool ok = writer.run(error);
+    written = writer.written;
+    return ok;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 // Writes the sample catalogue that ov-webservice serves with --catalogue:
@@ -14,7 +16,23 @@
 class SampleCatalogue
 {
 public:
-    static bool write(const std::string& folder, std::string& error);
+    enum class Sizes
+    {
+        // Plug-in packages of a few KiB, where size only costs time (the tests).
+        small,
+        // Each plug-in bundle also holds an impulse response of its product's size, a few MiB
+        // to a few tens, which does not compress: a download takes as long as a real one.
+        realistic,
+    };
+
+    // What went to the download locations.
+    struct Written
+    {
+        size_t packages = 0;
+        uint64_t bytes = 0;
+    };
+
+    static bool write(const std::string& folder, Sizes sizes, Written& written, std::string& error);
 
     // The demo account (also in the README).
     static constexpr const char* demoEmail = "demo@kitloom.test";

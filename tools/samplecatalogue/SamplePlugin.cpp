@@ -3,6 +3,9 @@
 #include "tools/package/KQPackageWriter.h"
 #include "webservice/XMLText.h"
 
+#include <cmath>
+#include <cstring>
+
 namespace {
 
 // Bytes that stand in for a plug-in binary: a marker line and some noise, so that packages
@@ -20,6 +23,57 @@ std::vector<uint8_t> binaryFor(const std::string& name, const std::string& versi
         state ^= state >> 17;
         state ^= state << 5;
         bytes.push_back(static_cast<uint8_t>(i % 4 == 0 ? state : 'A' + i % 23));
+    }
+    return bytes;
+}
+
+void putLittle(std::vector<uint8_t>& bytes, uint32_t value, int length)
+{
+    for (int i = 0; i < length; ++i)
+        bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+// A stereo 48 kHz impulse response in 32-bit float WAVE: noise under an exponential decay. The
+// float samples' low bytes are as good as random, so a package's LZ coding cannot shrink it.
+std::vector<uint8_t> impulseResponse(const std::string& name, size_t size)
+{
+    constexpr uint32_t rate = 48000;
+    constexpr uint32_t frameBytes = 8;
+    const uint32_t frames = static_cast<uint32_t>(size > 44 ? (size - 44) / frameBytes : 1);
+    const uint32_t dataBytes = frames * frameBytes;
+    std::vector<uint8_t> bytes;
+    bytes.reserve(44 + dataBytes);
+    bytes.insert(bytes.end(), {'R', 'I', 'F', 'F'});
+    putLittle(bytes, 36 + dataBytes, 4);
+    bytes.insert(bytes.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    putLittle(bytes, 16, 4);
+    putLittle(bytes, 3, 2); // IEEE float
+    putLittle(bytes, 2, 2);
+    putLittle(bytes, rate, 4);
+    putLittle(bytes, rate * frameBytes, 4);
+    putLittle(bytes, frameBytes, 2);
+    putLittle(bytes, 32, 2);
+    bytes.insert(bytes.end(), {'d', 'a', 't', 'a'});
+    putLittle(bytes, dataBytes, 4);
+
+    uint32_t state = 2166136261u;
+    for (unsigned char c : name)
+        state = (state ^ c) * 16777619u;
+    state |= 1;
+    // Down to about -60 dB at the end.
+    const double decay = std::exp(std::log(0.001) / frames);
+    double envelope = 1.0;
+    for (uint32_t frame = 0; frame < frames; ++frame) {
+        for (int channel = 0; channel < 2; ++channel) {
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            const float sample = static_cast<float>(envelope * (static_cast<int32_t>(state) / 2147483648.0));
+            uint32_t word;
+            std::memcpy(&word, &sample, sizeof word);
+            putLittle(bytes, word, 4);
+        }
+        envelope *= decay;
     }
     return bytes;
 }
@@ -52,7 +106,8 @@ std::string SamplePlugin::infoPlist(const std::string& identifier, const std::st
 }
 
 std::vector<uint8_t> SamplePlugin::plugin(const std::string& bundleName, const std::string& displayName,
-                                          const std::string& version, int location, int platform, std::string& error)
+                                          const std::string& version, int location, int platform, size_t impulseBytes,
+                                          std::string& error)
 {
     const std::string stem = bundleName.substr(0, bundleName.rfind('.'));
     const std::string extension = bundleName.substr(bundleName.rfind('.'));
@@ -75,6 +130,11 @@ std::vector<uint8_t> SamplePlugin::plugin(const std::string& bundleName, const s
     writer.addDirectory(bundleName + "/Contents/" + binaryFolder, 0755);
     writer.addFile(bundleName + "/Contents/" + binaryFolder + "/" + binaryName,
                    binaryFor(bundleName + std::to_string(platform), version), 0755);
+    if (impulseBytes > 0) {
+        writer.addDirectory(bundleName + "/Contents/Resources", 0755);
+        writer.addFile(bundleName + "/Contents/Resources/Impulse Response.wav",
+                       impulseResponse(bundleName + std::to_string(platform) + version, impulseBytes), 0644);
+    }
     return writer.build(error);
 }
 

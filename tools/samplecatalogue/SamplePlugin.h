@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -10,9 +11,12 @@ class SamplePlugin
 {
 public:
     // One plug-in bundle `bundleName` ("Alpha.vst3") for an install location and a target
-    // platform; Windows bundles hold their binary below Contents/x86_64-win or x86-win.
+    // platform; Windows bundles hold their binary below Contents/x86_64-win or x86-win. With
+    // `impulseBytes` above 0 the bundle also holds Contents/Resources/Impulse Response.wav of
+    // about that size.
     static std::vector<uint8_t> plugin(const std::string& bundleName, const std::string& displayName,
-                                       const std::string& version, int location, int platform, std::string& error);
+                                       const std::string& version, int location, int platform, size_t impulseBytes,
+                                       std::string& error);
     // The custom files (a presets folder) and the manual of a product, for the maker's folder.
     static std::vector<uint8_t> customFiles(const std::string& baseName, std::string& error);
     static std::vector<uint8_t> manual(const std::string& baseName, std::string& error);

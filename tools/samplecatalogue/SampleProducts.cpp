@@ -1,5 +1,7 @@
 #include "tools/samplecatalogue/SampleProducts.h"
 
+#include <iterator>
+
 namespace {
 
 constexpr unsigned allNative = sampleAU | sampleVST2 | sampleVST3 | sampleAAX;
@@ -83,7 +85,12 @@ std::vector<SampleProduct> makeProducts()
         product(31, "Internal Test Tone", "TestTone", 1, 0, sampleAU | sampleVST3, "0.0.1",
                 "A test-tone generator for the maker's own use."),
     };
+    // By product id: a reverb's or an echo's responses run longer than an equaliser's.
+    const double impulseMiB[] = {4,   2,   2.6, 1.8, 2.4, 1.6, 2.2, 1.7, 2.3, 6,   3.2, 4.1, 3.5, 1.9, 1.8, 2.1,
+                                 4.6, 2.6, 1.5, 1.9, 1.6, 1.8, 1.5, 10,  3,   1.7, 1.5, 2,   5,   2,   1.5};
+    static_assert(std::size(impulseMiB) == 31);
     for (SampleProduct& made : list) {
+        made.impulseMiB = impulseMiB[made.id - 1];
         if (made.id == 1)
             made.betaVersion = "1.5.0b1";
         if (made.id == 9) {

@@ -42,6 +42,8 @@ struct SampleProduct
     bool published = true;
     // Custom-files and manual packages besides the plug-ins.
     bool extras = false;
+    // Size of the impulse response in each of its plug-in bundles, with realistic sizes.
+    double impulseMiB = 3;
     std::string description;
 };
 
