@@ -244,7 +244,7 @@ TEST_F(HelperClientTest, ADownloadFolderNameAnotherUserTookIsPassedBy)
     fs::create_directories(target);
     KQWIInstallationHelperConnection connection;
     ASSERT_TRUE(ready(connection)) << log();
-    ASSERT_TRUE(waitFor([&connection] { return connection.rightsRepaired; }, 20)) << log();
+    ASSERT_TRUE(waitFor([&connection] { return connection.rightsRepaired.load(); }, 20)) << log();
     EXPECT_TRUE(connection.installPackageSync(path, "Squatted", target, 0, 0)) << connection.errorDetail;
     EXPECT_TRUE(fs::exists(target + "/Squatted.component/Info.plist"));
 
