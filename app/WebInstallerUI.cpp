@@ -149,30 +149,49 @@ void WebInstallerUI::close()
     PluginGUIEditor::close();
 }
 
-bool WebInstallerUI::stopPageWorkers()
+std::vector<KQWIPageBase*> WebInstallerUI::pagesWithWorkers() const
 {
+    std::vector<KQWIPageBase*> pages = retiredPages;
     for (int id : pageOrder) {
         if (KQWIPageBase* page = pageFor(id))
-            page->stopWorkers();
+            pages.push_back(page);
     }
+    return pages;
+}
+
+// Every page is asked first, so that all workers end at once, then each is waited for out of
+// one shared time budget.
+bool WebInstallerUI::stopPageWorkers()
+{
+    const std::vector<KQWIPageBase*> pages = pagesWithWorkers();
+    for (KQWIPageBase* page : pages)
+        page->stopWorkers();
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(workerWaitMilliseconds);
     bool stopped = true;
-    for (int id : pageOrder) {
-        KQWIPageBase* page = pageFor(id);
-        if (page == nullptr)
-            continue;
+    for (KQWIPageBase* page : pages) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        stopped = page->workers.waitFor(static_cast<uint32_t>(std::max<int64_t>(left.count(), 0))) && stopped;
+        stopped = page->stopAndWaitForWorkers(static_cast<uint32_t>(std::max<int64_t>(left.count(), 0))) && stopped;
     }
     return stopped;
 }
 
 // A running worker uses its page, the catalogue object and, through its reports, the editor;
-// the editor goes, the rest stays. Workers that ended meanwhile need nothing kept.
+// the editor goes, the rest stays. Workers that ended meanwhile need nothing kept. A retired
+// page is out of the frame already: the editor's own reference goes to the kept list.
 void WebInstallerUI::keepForRunningWorkers()
 {
     KeptForWorkers kept{data, {}};
+    std::vector<KQWIPageBase*> released;
+    for (KQWIPageBase* page : retiredPages) {
+        if (page->workers.running() == 0) {
+            released.push_back(page);
+            continue;
+        }
+        page->setResultCallback(nullptr, nullptr);
+        kept.pages.push_back(page);
+    }
+    retiredPages.swap(released);
     for (int id : pageOrder) {
         KQWIPageBase* page = pageFor(id);
         if (page == nullptr || page->workers.running() == 0)

@@ -43,10 +43,13 @@ class CView;
 // What is done to one particular page goes through the protected page operations below, so the
 // state machine and the idle cadences do not depend on the page classes.
 //
-// Workers: close asks every page to stop its workers and waits for them, at most
-// workerWaitMilliseconds in all, before it frees anything they use. Pages whose workers still
-// run then are cut off from the editor (a late result is dropped) and kept, with the catalogue
-// object, for the rest of the process; close logs an ERROR line for it.
+// Workers: no page is released while a worker of its own runs, and the window's thread waits
+// for workers only in close. A sign-out retires the selection page, which the loop pass
+// releases once its image loader has ended. Close asks every page, retired ones too, to stop
+// its workers and waits for them, at most workerWaitMilliseconds in all, before it frees
+// anything they use. Pages whose workers still run then are cut off from the editor (a late
+// result is dropped) and kept, with the catalogue object, for the rest of the process; close
+// logs an ERROR line for it.
 class WebInstallerUI : public VSTGUI::PluginGUIEditor, private VSTGUI::IControlListener
 {
 public:
@@ -102,8 +105,8 @@ protected:
     // controls.
     virtual void handOverTo(int id);
     virtual void setUpdateMandatory(bool mandatory);
-    // Stops the selection page's image loader, takes the page out of the frame (released at the
-    // next loop pass) and makes a new, empty one.
+    // Asks the selection page's image loader to stop, takes the page out of the frame (released
+    // by a later loop pass, once the loader has ended) and makes a new, empty one.
     virtual void replaceSelectionPage();
     // The installation page's copies of the export targets.
     virtual void passExportTargets();
@@ -154,8 +157,9 @@ protected:
     uint32_t nextIdle = 0;
     // How long close waits for the page workers, in all.
     uint32_t workerWaitMilliseconds = 3000;
-    // Selection pages replaced at a sign-out, out of the frame but alive until the next loop
-    // pass: the sign-out is reported from inside the old page's own button.
+    // Selection pages replaced at a sign-out, out of the frame but alive until a loop pass
+    // finds their workers ended: the sign-out is reported from inside the old page's own
+    // button, and its image loader may still be ending.
     std::vector<KQWIPageBase*> retiredPages;
 
 private:
@@ -163,6 +167,8 @@ private:
     // The frame is about to free every page.
     void forgetPages();
     void releaseRetiredPages();
+    // The pages in the frame and those retired at a sign-out.
+    std::vector<KQWIPageBase*> pagesWithWorkers() const;
     // False when some page worker still runs after workerWaitMilliseconds.
     bool stopPageWorkers();
     // Cuts the pages with running workers off from the editor and hands them, with the

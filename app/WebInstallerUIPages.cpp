@@ -186,11 +186,18 @@ void WebInstallerUI::replaceSelectionPage()
     createPage(pageIdSelection);
 }
 
+// A page whose workers still run stays, asked again to stop them (a cancel can come too early
+// for a transfer that is being set up); the window's thread never waits for one.
 void WebInstallerUI::releaseRetiredPages()
 {
-    for (KQWIPageBase* page : retiredPages)
-        page->forget();
-    retiredPages.clear();
+    std::vector<KQWIPageBase*> running;
+    for (KQWIPageBase* page : retiredPages) {
+        if (page->stopAndWaitForWorkers(0))
+            page->forget();
+        else
+            running.push_back(page);
+    }
+    retiredPages.swap(running);
 }
 
 void WebInstallerUI::passExportTargets()

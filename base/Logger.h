@@ -2,6 +2,7 @@
 
 #include "platform/foundation/HomeDirectory.h"
 
+#include <atomic>
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -9,8 +10,13 @@
 #include <sys/stat.h>
 
 // The one file logger of a process, below Library/Logs/<prefix>/ of the user's home folder.
-// No lock: the fields are set up before other threads start; afterwards every line opens the
-// file for appending, writes once and closes it, so the log is complete at any moment.
+// Every line opens the file for appending, writes once and closes it, so the log is complete at
+// any moment.
+//
+// Threads: `enabled` is atomic, since it changes while other threads log (the editor switches
+// logging off at its end, when a worker kept past close may still log). The names and logPath
+// are written only while logging is off, by set-up; the store that turns logging on publishes
+// them to every thread that logs afterwards.
 class Logger
 {
 public:
@@ -24,12 +30,14 @@ public:
     std::string appName;
     std::string version;
     std::string logPath;
-    bool enabled = false;
+    std::atomic<bool> enabled{false};
 
+    // Never destroyed: threads that outlive main (workers kept past the editor's close) may
+    // still log while the process runs its exit handlers.
     static Logger* getInstance()
     {
-        static Logger instance;
-        return &instance;
+        static Logger* instance = new Logger();
+        return instance;
     }
 
     Logger() : prefix("OV") {}

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <atomic>
 #include <string>
 
-// The user's settings, one record for the whole process, created on first use. Used from the
-// main thread and the catalogue worker without a lock.
+// The user's settings, one record for the whole process, created on first use. The main thread
+// owns it; the catalogue worker reads the credentials (nothing changes them during a fetch) and,
+// after a network failure, sets `installationType`, which is atomic because the main thread may
+// write the settings file meanwhile.
 class UserData
 {
 public:
@@ -18,7 +21,7 @@ public:
     bool agreement = false;
     bool savePass = false;
     bool stayLoggedIn = false;
-    int installationType = 0;
+    std::atomic<int> installationType{0};
     int platform = 0;
     // Bit (i mod 32) set when format i is ticked in the format filter.
     int filterBy = 0;

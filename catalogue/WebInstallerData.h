@@ -22,9 +22,10 @@ class CFrame;
 
 // The one model and service object of the application: the catalogue, the download locations'
 // file lists, the state of the current sign-in, the download and import lists and the progress
-// value that workers write and the user interface reads. Only `progress` is guarded (by
-// `progressMutex`) and `cancelQuery` is atomic; every other member is written by one party at a
-// time, in the order of the pages.
+// value that workers write and the user interface reads. `progress` is guarded (by
+// `progressMutex`); `cancelQuery` and `metadataQueryRunning` are atomic, the latter because
+// writing the user settings at close reads it while a catalogue worker may still run. Every
+// other member is written by one party at a time, in the order of the pages.
 class WebInstallerData
 {
 public:
@@ -141,7 +142,9 @@ public:
 
     bool settingsValid = false;
     bool importing = false;
-    bool metadataQueryRunning = false;
+    // Set while getMetadata may change the catalogue lists; a settings write that sees it clear
+    // may read `formats`.
+    std::atomic<bool> metadataQueryRunning{false};
     int savedInstallationType = 0;
     void* parent = nullptr;
     std::string messageLine1;

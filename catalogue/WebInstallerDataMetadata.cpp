@@ -86,9 +86,10 @@ int WebInstallerData::getMetadata()
     if (downloadLocations.empty())
         return metadataUnusable;
 
-    metadataQueryRunning = false;
     installationType = savedInstallationType;
     filter();
+    // Cleared after the last change to `formats`: the settings writer reads them once it is clear.
+    metadataQueryRunning = false;
 
     const size_t count = downloadLocations.size();
     bool lastFailed = false;

@@ -52,7 +52,9 @@ std::string element(const char* indent, const char* tag, const std::string& valu
 bool WebInstallerData::exportUserdata()
 {
     UserData& user = UserData::instance();
-    if (!metadataQueryRunning && !formats.empty()) {
+    // Read once: a catalogue worker kept past close may clear it meanwhile.
+    const bool queryRunning = metadataQueryRunning;
+    if (!queryRunning && !formats.empty()) {
         uint32_t mask = 0;
         for (size_t i = 0; i < formats.size(); ++i) {
             if (formats[i].selected)
@@ -60,7 +62,7 @@ bool WebInstallerData::exportUserdata()
         }
         user.filterBy = static_cast<int>(mask);
     }
-    const int type = metadataQueryRunning ? savedInstallationType : user.installationType;
+    const int type = queryRunning ? savedInstallationType : user.installationType.load();
 
     std::string text = "<xml>\n";
     text += "\t<version>\n";

@@ -56,12 +56,6 @@ KQWIPageDownload::KQWIPageDownload(VSTGUI::IControlListener* editorListener, con
     setupPage();
 }
 
-KQWIPageDownload::~KQWIPageDownload()
-{
-    stopWorkers();
-    workers.wait();
-}
-
 void KQWIPageDownload::setupPage()
 {
     const double width = getViewSize().getWidth();

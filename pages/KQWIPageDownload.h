@@ -48,9 +48,6 @@ public:
     // Builds the page at once, hidden.
     KQWIPageDownload(VSTGUI::IControlListener* editorListener, const VSTGUI::CRect& rect, int pageId,
                      KQWIResources* resources, void* parentHandle);
-    // Stops the worker and waits for it: it uses the page to its last step.
-    ~KQWIPageDownload() override;
-
     void setupPage() override;
     // Showing resets the views and starts a worker; hiding only hides the page.
     void setVisible(bool show, VSTGUI::CFrame* frame);

@@ -45,11 +45,6 @@ KQWIPageInstallation::KQWIPageInstallation(VSTGUI::IControlListener* editorListe
     setupPage();
 }
 
-KQWIPageInstallation::~KQWIPageInstallation()
-{
-    workers.wait();
-}
-
 void KQWIPageInstallation::setupPage()
 {
     setBackgroundColor(uiColorTable[4]);
@@ -167,7 +162,7 @@ void KQWIPageInstallation::doIdleThings()
     if (connection == nullptr)
         connectionLabel->setText("");
     else if (connection->helperReady.load())
-        connectionLabel->setText("Connection established to OV Installation Helper V" + connection->helperVersion + ".");
+        connectionLabel->setText("Connection established to OV Installation Helper V" + connection->getHelperVersion() + ".");
     else
         connectionLabel->setText("Not connected to OV Installation Helper!");
 }

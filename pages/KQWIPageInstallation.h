@@ -64,9 +64,6 @@ public:
     // Builds the page at once; it starts hidden.
     KQWIPageInstallation(VSTGUI::IControlListener* editorListener, const VSTGUI::CRect& rect, int pageId,
                          KQWIResources* resources, void* parentHandle);
-    // Waits for the page's workers, which use its status record.
-    ~KQWIPageInstallation() override;
-
     void setupPage() override;
     // Shown, the page starts its worker; hidden, it only hides. The frame is not used.
     void setVisible(bool show, VSTGUI::CFrame* frame);

@@ -7,8 +7,6 @@
 #include "platform/vstgui/CBitmap.h"
 #include "platform/vstgui/CTextLabel.h"
 
-#include <chrono>
-#include <thread>
 #include <unordered_set>
 
 using VSTGUI::CRect;
@@ -47,8 +45,6 @@ KQWIPageSelection::KQWIPageSelection(VSTGUI::IControlListener* editorListener, c
 
 KQWIPageSelection::~KQWIPageSelection()
 {
-    stopWorkers();
-    workers.waitFor(UINT32_MAX);
     removeControls();
 }
 
@@ -87,6 +83,7 @@ void KQWIPageSelection::setVisible(bool show, VSTGUI::CFrame*)
     // At most one loader of the page runs at a time.
     if (!data->offline && !imageLoaderRunning.exchange(true)) {
         imageLoaderStop.exchange(false);
+        takeImageRequests();
         if (!workers.start(handleImageDownloadFunc, this))
             imageLoaderRunning.exchange(false);
     }
@@ -105,11 +102,6 @@ void KQWIPageSelection::stopWorkers()
 void KQWIPageSelection::destroy()
 {
     stopWorkers();
-    // A cancel that comes while the transfer is still being set up is lost: ask again.
-    while (imageLoaderRunning.load()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        stopWorkers();
-    }
     if (data == nullptr)
         return;
     std::unordered_set<const VSTGUI::CBitmap*> owned;
@@ -118,4 +110,8 @@ void KQWIPageSelection::destroy()
     for (Product& product : data->products)
         if (owned.count(product.image) != 0)
             product.image = nullptr;
+    for (Format& format : data->formats)
+        format.checkbox = nullptr;
+    // The page lets go of the catalogue: a sign-in may replace it before the page is released.
+    data = nullptr;
 }

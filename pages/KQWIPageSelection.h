@@ -93,7 +93,6 @@ public:
     // Builds no control; setupPage does, at each catalogue hand-over.
     KQWIPageSelection(VSTGUI::IControlListener* editorListener, const VSTGUI::CRect& rect, int pageId,
                       KQWIResources* resources, void* parentHandle);
-    // Stops and waits for the image loader first.
     ~KQWIPageSelection() override;
 
     // Builds every control (a repeated call replaces the previous set); reports resultNoData
@@ -102,10 +101,13 @@ public:
     void setVisible(bool show, VSTGUI::CFrame* frame);
     using CViewContainer::setVisible;
     void valueChanged(VSTGUI::CControl* control) override;
-    // Stops the image loader and waits for it, then takes the product images back from the
-    // catalogue (the page owns them). The editor calls it before it releases the page.
+    // Asks the image loader to stop, takes the product images and the format boxes back from
+    // the catalogue (the page owns them) and forgets the catalogue; returns at once. The editor
+    // calls it when it retires the page and releases the page once the loader has ended
+    // (stopAndWaitForWorkers).
     void destroy();
-    // Raises imageLoaderStop and cancels the running image transfer.
+    // Raises imageLoaderStop and cancels the running image transfer. A cancel that comes while
+    // the transfer is still being set up is lost; asking again reaches it.
     void stopWorkers() override;
 
     // Views and tree building.
@@ -264,6 +266,17 @@ private:
         VSTGUI::PlatformBitmapPtr bitmap;
     };
 
+    // What the loader needs of one product, copied at the show: the loader never reads the
+    // catalogue, which a sign-in after a sign-out replaces while a retired page's loader may
+    // still be ending.
+    struct ImageRequest
+    {
+        size_t productIndex = 0;
+        int32_t productId = -1;
+        std::string imageUrl;
+        std::string imageHash;
+    };
+
     static void treeCommand(void* context, const int& command);
     void removeControls();
     CKQHoverTextLabel* addHoverLabel(VSTGUI::CViewContainer* container, const VSTGUI::CRect& rect, const char* text,
@@ -295,6 +308,7 @@ private:
     void clearInfoPanel();
     void showHoveredRow(KQWITreeEntry* hovered, bool link);
     void takeLoadedImages();
+    void takeImageRequests();
     void loadImages();
     VSTGUI::PlatformBitmapPtr fetchImage(const std::string& host, const std::string& url, const std::string& path);
     // A bitmap of the bundle, read on first use and kept with the page: every setup builds all
@@ -314,6 +328,10 @@ private:
     KQDownload* imageTransfer = nullptr;
     // Product indices whose image the loader has tried; the loader's alone.
     std::vector<bool> imageTried;
+    // The loader's work, written by the show before it starts the loader (never while one
+    // runs) and read by the loader alone: the first download location's host and the products.
+    std::string imageHost;
+    std::vector<ImageRequest> imageRequests;
     // The bitmaps set as the products' images.
     std::vector<VSTGUI::SharedPointer<VSTGUI::CBitmap>> productImages;
 };

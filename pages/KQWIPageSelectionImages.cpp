@@ -86,34 +86,48 @@ struct ReplyLimit
 
 } // namespace
 
+// The loader's thread touches the page, never the catalogue; the page lives until the loader
+// has returned and the worker group has counted it out (stopAndWaitForWorkers).
 void* KQWIPageSelection::handleImageDownloadFunc(void* context)
 {
     auto* page = static_cast<KQWIPageSelection*>(context);
     page->imageLoaderRunning.exchange(true);
     page->loadImages();
-    // The last touch of the page: destroy may free it from here on.
+    // From here on a show may start the next loader, which takes new requests.
     page->imageLoaderRunning.exchange(false);
     return nullptr;
 }
 
-// The products are read only: the main thread gives them their pictures (takeLoadedImages).
-void KQWIPageSelection::loadImages()
+// Main thread, while no loader runs. Without a download location or a product nothing is
+// asked for.
+void KQWIPageSelection::takeImageRequests()
 {
-    if (data == nullptr || data->downloadLocations.empty() || data->products.empty())
+    imageHost.clear();
+    imageRequests.clear();
+    if (data == nullptr || data->downloadLocations.empty())
         return;
-    const std::string host = data->downloadLocations[0].host;
-    const std::string cache = KQWIDataHelper::getImageCachePath();
+    imageHost = data->downloadLocations[0].host;
     for (size_t i = 0; i < data->products.size(); ++i) {
         const Product& product = data->products[i];
-        const std::string path = cache + "product_" + std::to_string(product.id) + ".png";
-        std::string url = product.imageUrl;
+        imageRequests.push_back({i, product.id, product.imageUrl, product.imageHash});
+    }
+}
+
+// The main thread gives the products their pictures (takeLoadedImages).
+void KQWIPageSelection::loadImages()
+{
+    const std::string cache = KQWIDataHelper::getImageCachePath();
+    for (const ImageRequest& request : imageRequests) {
+        const std::string path = cache + "product_" + std::to_string(request.productId) + ".png";
+        std::string url = request.imageUrl;
         KQWIDataHelper::replaceAll(url, " ", "%20");
         // Read once: the digest and the picture come from the same bytes.
         const std::vector<uint8_t> cached = readCachedFile(path);
-        const bool current = !cached.empty() && digestOf(cached) == product.imageHash;
+        const bool current = !cached.empty() && digestOf(cached) == request.imageHash;
         VSTGUI::PlatformBitmapPtr fetched;
-        if (!product.imageUrl.empty() && !current && url != "/")
-            fetched = fetchImage(host, url, path);
+        if (!request.imageUrl.empty() && !current && url != "/")
+            fetched = fetchImage(imageHost, url, path);
+        const size_t i = request.productIndex;
         if (imageTried.size() <= i)
             imageTried.resize(i + 1, false);
         if (!imageTried[i]) {
@@ -121,7 +135,7 @@ void KQWIPageSelection::loadImages()
             VSTGUI::PlatformBitmapPtr bitmap = fetched ? fetched : decodeImage(cached.data(), cached.size());
             if (bitmap) {
                 std::lock_guard<std::mutex> guard(imageMutex);
-                loadedImages.push_back({i, product.id, std::move(bitmap)});
+                loadedImages.push_back({i, request.productId, std::move(bitmap)});
             }
         }
         if (imageLoaderStop.load())

@@ -137,6 +137,12 @@ void KQWIInstallationHelperConnection::abandonRequest(uint64_t request)
         currentRequest = 0;
 }
 
+std::string KQWIInstallationHelperConnection::getHelperVersion()
+{
+    std::lock_guard<std::mutex> guard(requestMutex);
+    return helperVersion;
+}
+
 std::shared_ptr<XPCConnection> KQWIInstallationHelperConnection::currentConnection()
 {
     std::lock_guard<std::mutex> guard(connectionMutex);

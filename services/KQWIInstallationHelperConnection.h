@@ -67,6 +67,8 @@ public:
 
     // True while a connection object is held (it may have been invalidated meanwhile).
     bool isConnected();
+    // A copy of helperVersion, for threads other than the connection's own.
+    std::string getHelperVersion();
 
     AuthorizationRef authorization = nullptr;
     // The authorization's 32-byte external form, sent with every privileged command; never
@@ -86,13 +88,16 @@ public:
     // 1 done; 2 pending or failed.
     int installResult = 2;
     int exchangeResult = 2;
+    // Written under requestMutex by the replies and closeConnection; read it with
+    // getHelperVersion while the connection may be in use.
     std::string helperVersion;
     std::string userName;
     std::string homeDir;
     // Title and detail of the last failure, for the result pages.
     std::string errorMessage;
     std::string errorDetail;
-    bool rightsRepaired = false;
+    // Set by the repair's reply on the connection's queue; atomic, since callers poll it.
+    std::atomic<bool> rightsRepaired{false};
 
 private:
     struct Lifetime;

@@ -13,6 +13,16 @@ void KQWIPageBase::setupPage() {}
 
 void KQWIPageBase::stopWorkers() {}
 
+bool KQWIPageBase::stopAndWaitForWorkers(uint32_t milliseconds)
+{
+    stopWorkers();
+    if (milliseconds == UINT32_MAX) {
+        workers.wait();
+        return true;
+    }
+    return workers.waitFor(milliseconds);
+}
+
 int32_t KQWIPageBase::onKeyDown(VstKeyCode& keyCode)
 {
     return CView::onKeyDown(keyCode);

@@ -4,6 +4,7 @@
 #include "platform/vstgui/CViewContainer.h"
 #include "platform/vstgui/IControlListener.h"
 
+#include <cstdint>
 #include <mutex>
 #include <thread>
 
@@ -40,12 +41,17 @@ public:
     VSTGUI::IControlListener* getEditorListener() const { return editorListener; }
     void* getParentHandle() const { return parentHandle; }
     // Raises the cancel flags of the page's running workers, which then end at their next
-    // check; the editor calls it before it waits for `workers`. A page without workers, or with
-    // workers that cannot be cancelled, has none.
+    // check, and returns at once. A page without workers, or with workers that cannot be
+    // cancelled, has none.
     virtual void stopWorkers();
+    // stopWorkers, then waits until every worker of the page has returned (at most
+    // `milliseconds`); true when none runs any more. Whoever releases a page calls it first and
+    // releases the page only on true: a worker uses its page to its last step, and the page's
+    // members go before the base's `workers` would wait. Not from one of the page's workers.
+    bool stopAndWaitForWorkers(uint32_t milliseconds = UINT32_MAX);
 
-    // The page's worker threads: every page starts its workers here, so that whoever frees what
-    // they use can wait for them first.
+    // The page's worker threads: every page starts its workers here, so that whoever releases
+    // the page can wait for them first.
     KQWorkerGroup workers;
     // The catalogue, given at the editor's catalogue hand-over; the catalogue-progress page has
     // it from its construction. Null before.

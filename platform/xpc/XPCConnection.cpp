@@ -36,21 +36,41 @@ struct XPCConnection::Impl
     void finishIfIdle();
 };
 
+namespace {
+
+// A block on its way to the queue. GLib hands it over under a lock of its own, which the thread
+// checker cannot see; the release and acquire on `published` state the hand-over in C++ terms,
+// so what the poster wrote before posting is visible to the block wherever it runs or is freed.
+struct PostedWork
+{
+    explicit PostedWork(std::function<void()> work) : work(std::move(work)) {}
+
+    std::function<void()> work;
+    std::atomic<bool> published{false};
+};
+
+} // namespace
+
 static gboolean runPosted(gpointer data)
 {
-    (*static_cast<std::function<void()>*>(data))();
+    auto* posted = static_cast<PostedWork*>(data);
+    posted->published.load(std::memory_order_acquire);
+    posted->work();
     return G_SOURCE_REMOVE;
 }
 
 static void deletePosted(gpointer data)
 {
-    delete static_cast<std::function<void()>*>(data);
+    auto* posted = static_cast<PostedWork*>(data);
+    posted->published.load(std::memory_order_acquire);
+    delete posted;
 }
 
 void XPCConnection::Impl::post(std::function<void()> work)
 {
-    g_main_context_invoke_full(context, G_PRIORITY_DEFAULT, runPosted,
-                               new std::function<void()>(std::move(work)), deletePosted);
+    auto* posted = new PostedWork(std::move(work));
+    posted->published.store(true, std::memory_order_release);
+    g_main_context_invoke_full(context, G_PRIORITY_DEFAULT, runPosted, posted, deletePosted);
 }
 
 static XPCError connectionError(int64_t code, const std::string& text)

@@ -4,6 +4,7 @@
 
 #include "pages/CKQWILinkCheckboxOnOffButton.h"
 #include "pages/KQWIPageSelection.h"
+#include "ui/CKQWICheckboxOnOffButton.h"
 #include "ui/CKQWIKickButton.h"
 #include "ui/CKQWILinkButton.h"
 #include "ui/CKQWIRadioKickButton.h"
@@ -18,7 +19,38 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
 namespace {
+
+// A worker that ends when the test releases it: it stands in for an image loader that takes its
+// time to end. A page that waits for it on the window's thread is held 20 seconds, then let go,
+// so that such a test fails rather than hangs.
+struct HeldWorker
+{
+    static void* run(void* argument)
+    {
+        auto* held = static_cast<HeldWorker*>(argument);
+        std::unique_lock<std::mutex> lock(held->mutex);
+        held->changed.wait_for(lock, std::chrono::seconds(20), [held] { return held->released; });
+        return nullptr;
+    }
+
+    void release()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            released = true;
+        }
+        changed.notify_all();
+    }
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool released = false;
+};
 
 class SelectionPageEditorTest : public ::testing::Test
 {
@@ -118,11 +150,63 @@ TEST_F(SelectionPageEditorTest, SignOutReplacesThePageFromInsideItsOwnButton)
     EXPECT_EQ(nullptr, fresh->data);
     EXPECT_EQ(nullptr, fresh->logoutButton);
     EXPECT_TRUE(fresh->isDescendantOf(editor.getFrame()));
-    EXPECT_EQ(1u, editor.retired()) << "the old page lives until the next loop pass";
+    EXPECT_EQ(1u, editor.retired()) << "the old page lives until a loop pass finds its loader ended";
+    ASSERT_TRUE(old->workers.waitFor(30000));
     editor.doIdleStuff();
     EXPECT_EQ(0u, editor.retired());
 
     report(3, 0);
     EXPECT_EQ(5, editor.getCurrentPage());
     EXPECT_NE(nullptr, fresh->logoutButton) << "the next sign-in builds the new page";
+}
+
+TEST_F(SelectionPageEditorTest, ARetiredPageStaysUntilItsWorkersEndAndNoPassWaitsForThem)
+{
+    report(3, 0);
+    KQWIPageSelection* old = editor.selectionPage();
+    ASSERT_TRUE(old->workers.waitFor(30000)) << "the loader has nothing to fetch";
+    // Static: it outlives the worker on every way out of the test.
+    static HeldWorker held;
+    ASSERT_TRUE(old->workers.start(HeldWorker::run, &held));
+
+    click(old->logoutButton);
+    EXPECT_EQ(2, editor.getCurrentPage());
+    editor.doIdleStuff();
+    EXPECT_EQ(1u, editor.retired()) << "a page goes only once its workers have ended";
+    EXPECT_EQ(1, old->workers.running()) << "the loop pass waited for the worker";
+
+    // The next sign-in builds the new page meanwhile; the old one, released later, leaves the
+    // catalogue's links to the new page's controls alone.
+    report(3, 0);
+    KQWIPageSelection* fresh = editor.selectionPage();
+    ASSERT_EQ(5, editor.getCurrentPage());
+    held.release();
+    ASSERT_TRUE(old->workers.waitFor(30000));
+    editor.doIdleStuff();
+    EXPECT_EQ(0u, editor.retired());
+    CKQWICheckboxOnOffButton* box = editor.getData()->formats.at(0).checkbox;
+    ASSERT_NE(nullptr, box);
+    EXPECT_TRUE(box->isDescendantOf(fresh));
+}
+
+// Close waits for a retired page's workers as for the others, and keeps the page, with the
+// catalogue, for a worker that outlives its wait.
+TEST_F(SelectionPageEditorTest, CloseKeepsARetiredPageWhoseWorkerOutlivesItsWait)
+{
+    report(3, 0);
+    KQWIPageSelection* old = editor.selectionPage();
+    ASSERT_TRUE(old->workers.waitFor(30000)) << "the loader has nothing to fetch";
+    static HeldWorker held;
+    ASSERT_TRUE(old->workers.start(HeldWorker::run, &held));
+    click(old->logoutButton);
+    ASSERT_EQ(1u, editor.retired());
+
+    editor.setWorkerWait(100);
+    editor.close();
+    EXPECT_EQ(0u, editor.retired());
+    EXPECT_EQ(nullptr, editor.getData()) << "the catalogue is kept for the worker";
+    EXPECT_EQ(1, old->workers.running()) << "the page is kept while its worker runs";
+
+    held.release();
+    EXPECT_TRUE(old->workers.waitFor(30000));
 }

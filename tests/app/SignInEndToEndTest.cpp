@@ -130,16 +130,20 @@ private:
     int status = 0;
 };
 
-// The window's content as it is on the screen, through GDK from the root window.
-bool screenshot(const std::string& window, const std::string& path)
+struct Geometry
 {
-    std::string shell;
-    if (!xdotool({"getwindowgeometry", "--shell", window}, shell))
-        return false;
     int x = 0;
     int y = 0;
     int width = 0;
     int height = 0;
+};
+
+// Where the window lies on the screen; false when it cannot be told.
+bool geometryOf(const std::string& window, Geometry& geometry)
+{
+    std::string shell;
+    if (!xdotool({"getwindowgeometry", "--shell", window}, shell))
+        return false;
     std::istringstream lines(shell);
     for (std::string line; std::getline(lines, line);) {
         const size_t equals = line.find('=');
@@ -148,15 +152,44 @@ bool screenshot(const std::string& window, const std::string& path)
         const std::string key = line.substr(0, equals);
         const int value = std::atoi(line.c_str() + equals + 1);
         if (key == "X")
-            x = value;
+            geometry.x = value;
         else if (key == "Y")
-            y = value;
+            geometry.y = value;
         else if (key == "WIDTH")
-            width = value;
+            geometry.width = value;
         else if (key == "HEIGHT")
-            height = value;
+            geometry.height = value;
     }
-    if (width <= 0 || height <= 0)
+    return geometry.width > 0 && geometry.height > 0;
+}
+
+// True when the kick button whose left edge, top and bottom are given (window coordinates) is on
+// the screen: a point just inside its left edge, clear of its centred title, has a kick button's
+// colour.
+bool buttonShown(const std::string& window, int left, int top, int bottom)
+{
+    Geometry at;
+    if (!geometryOf(window, at))
+        return false;
+    const std::string script = "import sys, gi\n"
+                               "gi.require_version('Gdk', '3.0')\n"
+                               "from gi.repository import Gdk\n"
+                               "x, y = map(int, sys.argv[1:])\n"
+                               "image = Gdk.pixbuf_get_from_window(Gdk.get_default_root_window(), x, y, 1, 1)\n"
+                               "r, g, b = tuple(image.get_pixels()[:3]) if image is not None else (255, 0, 0)\n"
+                               "sys.exit(0 if r < 120 and g >= 150 and b >= 200 else 1)\n";
+    const ProgramRun probed =
+        runProgram({"timeout", "10", "env", "NO_AT_BRIDGE=1", "/usr/bin/python3", "-", std::to_string(at.x + left + 5),
+                    std::to_string(at.y + (top + bottom) / 2)},
+                   "", script);
+    return probed.status == 0;
+}
+
+// The window's content as it is on the screen, through GDK from the root window.
+bool screenshot(const std::string& window, const std::string& path)
+{
+    Geometry at;
+    if (!geometryOf(window, at))
         return false;
     const std::string script = "import sys, gi\n"
                                "gi.require_version('Gdk', '3.0')\n"
@@ -167,8 +200,8 @@ bool screenshot(const std::string& window, const std::string& path)
     std::filesystem::remove(path);
     // The script comes on standard input.
     const ProgramRun saved =
-        runProgram({"timeout", "10", "env", "NO_AT_BRIDGE=1", "/usr/bin/python3", "-", path, std::to_string(x),
-                    std::to_string(y), std::to_string(width), std::to_string(height)},
+        runProgram({"timeout", "10", "env", "NO_AT_BRIDGE=1", "/usr/bin/python3", "-", path, std::to_string(at.x),
+                    std::to_string(at.y), std::to_string(at.width), std::to_string(at.height)},
                    "", script);
     return saved.status == 0 && std::filesystem::exists(path);
 }
@@ -288,23 +321,23 @@ TEST(SignInEndToEndTest, LicenceAcceptedDemoAccountSignedInCatalogueLoaded)
     ASSERT_TRUE(shown) << "the window \"" << windowTitle << "\" did not appear; see " << appLog << "\n"
                        << readText(appLog);
 
-    // Licence page: Accept (796, 644, 900, 680). Sign-in page: e-mail (410, 292, 692, 324) and
-    // password (410, 338, 692, 370); Return signs in. The pages fill the window from its origin.
+    // Licence page: Accept (796, 644, 900, 680). Sign-in page: e-mail (410, 292, 692, 324),
+    // password (410, 338, 692, 370) and Log In (410, 393, 692, 432); Return signs in. The pages
+    // fill the window from its origin. The window takes the clicks and keys in the order they
+    // are sent, so only a page's first appearance is waited for.
     const auto clickAt = [&window](int x, int y) {
         return xdotool({"mousemove", "--window", window, std::to_string(x), std::to_string(y)})
                && xdotool({"click", "1"});
     };
-    const auto pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(300)); };
-    pause();
+    ASSERT_TRUE(waitFor(app, std::chrono::seconds(30), [&window] { return buttonShown(window, 796, 644, 680); }))
+        << "the licence page's Accept did not appear; see " << appLog;
     EXPECT_TRUE(clickAt(848, 662));
-    pause();
+    ASSERT_TRUE(waitFor(app, std::chrono::seconds(30), [&window] { return buttonShown(window, 410, 393, 432); }))
+        << "the sign-in page's Log In did not appear; see " << appLog;
     EXPECT_TRUE(clickAt(551, 308));
-    pause();
     EXPECT_TRUE(xdotool({"type", "--delay", "20", "demo@kitloom.test"}));
     EXPECT_TRUE(clickAt(551, 354));
-    pause();
     EXPECT_TRUE(xdotool({"type", "--delay", "20", "kitloom-demo"}));
-    pause();
     EXPECT_TRUE(screenshot(window, form));
     EXPECT_TRUE(xdotool({"key", "Return"}));
 

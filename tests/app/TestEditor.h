@@ -17,6 +17,7 @@ public:
     KQWIPageSelection* selectionPage() const { return pageSelection; }
     KQWIPageDownload* downloadPage() const { return pageDownload; }
     size_t retired() const { return retiredPages.size(); }
+    void setWorkerWait(uint32_t milliseconds) { workerWaitMilliseconds = milliseconds; }
     uint32_t clock = 100000;
 
     // Opens the editor with the licence not yet accepted; false when it does not open. Its

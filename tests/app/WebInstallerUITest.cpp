@@ -105,7 +105,7 @@ public:
             usleep(10000);
             doIdleStuff();
         }
-        usleep(50000);
+        EXPECT_TRUE(pageGetMetadata->workers.waitFor(60000));
     }
     KQWIPageLogin* loginPage() const { return pageLogin; }
 

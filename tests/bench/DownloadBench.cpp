@@ -168,6 +168,7 @@ bool setUp()
 
 void tearDown()
 {
+    page->stopAndWaitForWorkers();
     page->forget();
     data.reset();
     service.stop();

@@ -127,9 +127,9 @@ TEST_F(HelperClientTest, MissingHelperIsInstalledConnectedAndRepairedOnce)
     KQWIInstallationHelperConnection connection;
     ASSERT_TRUE(ready(connection)) << log();
     // The start-up thread's last step, the repair, follows the good check.
-    ASSERT_TRUE(waitFor([&connection] { return connection.rightsRepaired; }, 20)) << log();
+    ASSERT_TRUE(waitFor([&connection] { return connection.rightsRepaired.load(); }, 20)) << log();
     EXPECT_EQ(4, connection.helperStatus);
-    EXPECT_EQ("1.4.0.23724", connection.helperVersion);
+    EXPECT_EQ("1.4.0.23724", connection.getHelperVersion());
     EXPECT_TRUE(fs::exists(installedHelper()));
 
     const std::string text = log();
@@ -143,7 +143,7 @@ TEST_F(HelperClientTest, MissingHelperIsInstalledConnectedAndRepairedOnce)
     EXPECT_EQ(1u, occurrences(log(), "Repair user data rights of OV-Kitloom"));
 
     connection.closeConnection();
-    EXPECT_EQ("not connected", connection.helperVersion);
+    EXPECT_EQ("not connected", connection.getHelperVersion());
     EXPECT_EQ(1, connection.helperStatus);
     EXPECT_FALSE(connection.helperReady);
     // Closing a closed connection only resets the fields.
@@ -204,7 +204,7 @@ TEST_F(HelperClientTest, InstallsAWholePackageAndOneMemberOfABundleFile)
     KQWIInstallationHelperConnection connection;
     ASSERT_TRUE(ready(connection)) << log();
     // The start-up thread sends the repair right after the good check; it must be answered first.
-    ASSERT_TRUE(waitFor([&connection] { return connection.rightsRepaired; }, 20)) << log();
+    ASSERT_TRUE(waitFor([&connection] { return connection.rightsRepaired.load(); }, 20)) << log();
     ASSERT_EQ(KQWIInstallationHelperConnection::HelperAvailable, connection.ensureConnectionAvailable());
     EXPECT_TRUE(connection.installPackageSync(packagePath, "Whole", target, 0, 0)) << connection.errorDetail;
     EXPECT_TRUE(fs::exists(target + "/Whole.component/Info.plist"));
@@ -244,7 +244,7 @@ TEST_F(HelperClientTest, ADownloadFolderNameAnotherUserTookIsPassedBy)
     fs::create_directories(target);
     KQWIInstallationHelperConnection connection;
     ASSERT_TRUE(ready(connection)) << log();
-    ASSERT_TRUE(waitFor([&connection] { return connection.rightsRepaired; }, 20)) << log();
+    ASSERT_TRUE(waitFor([&connection] { return connection.rightsRepaired.load(); }, 20)) << log();
     EXPECT_TRUE(connection.installPackageSync(path, "Squatted", target, 0, 0)) << connection.errorDetail;
     EXPECT_TRUE(fs::exists(target + "/Squatted.component/Info.plist"));
 
@@ -279,11 +279,12 @@ TEST_F(HelperClientTest, SilentHelperTimesOutThenTheStartUpReplacesIt)
     ASSERT_TRUE(waitFor([this] { return log().find("Timout(ms) = 10000") != std::string::npos; }, 30)) << log();
     EXPECT_NE(std::string::npos,
               log().find("ERROR checkCorrectVersionRunning(): Helper Tool not responding. Timout(ms) = 10000"));
+    // The time-out closed the connection; the unanswered request's late end changes nothing, and
+    // the start-up thread goes on to install the real helper. Its texts are read once it says
+    // it is ready: the log file is no hand-over between threads.
+    ASSERT_TRUE(ready(connection)) << log();
     EXPECT_EQ("Error: Cannot find OV-Kitloom daemon.", connection.errorMessage);
     EXPECT_EQ("(DaemonTimeoutError 2)", connection.errorDetail);
-    // The time-out closed the connection; the unanswered request's late end changes nothing, and
-    // the start-up thread goes on to install the real helper.
-    ASSERT_TRUE(ready(connection)) << log();
     EXPECT_EQ(4, connection.helperStatus);
     EXPECT_EQ(readText(bundleHelper()), readText(installedHelper()));
     // Closing ended the unanswered call with an error, which belonged to the timed-out request.
@@ -298,7 +299,7 @@ TEST_F(HelperClientTest, ASecondCallerIsToldTheHelperIsBusy)
     writeBytes(packagePath, samplePackage("Slow.component", error));
     KQWIInstallationHelperConnection connection;
     ASSERT_TRUE(ready(connection)) << log();
-    ASSERT_TRUE(waitFor([&connection] { return connection.rightsRepaired; }, 20)) << log();
+    ASSERT_TRUE(waitFor([&connection] { return connection.rightsRepaired.load(); }, 20)) << log();
 
     std::atomic<bool> installed{false};
     std::thread worker([&] { installed = connection.installPackageSync(packagePath, "Slow", "", 0, 0); });
@@ -347,14 +348,14 @@ void runLadderInBrokenBundle(const std::function<std::string()>& log)
     KQWIInstallationHelperConnection connection;
     const std::string last = "ERROR ensureConnectionAvailable(): cannot reinstall helper, even with removal tool!";
     ASSERT_TRUE(waitFor([&] { return log().find(last) != std::string::npos; }, 120)) << log();
+    EXPECT_FALSE(connection.helperReady);
+    // An installation without a helper keeps the set-up's texts for the failure page. It waits
+    // for the start-up thread first, so the texts are read after that thread wrote them.
+    EXPECT_FALSE(connection.installPackageSync("/nonexistent.ovpackage", "Demo", "", 0, 0));
     EXPECT_EQ("Error: Cannot install OV-InstallationHelper daemon. (DaemonInstallationError 1)", connection.errorMessage);
     EXPECT_EQ("Please remove \"/Library/PrivilegedHelperTools/com.orvanta.ov-installationhelper\" manually from your "
               "system and restart the Kitloom.",
               connection.errorDetail);
-    EXPECT_FALSE(connection.helperReady);
-    // An installation without a helper keeps the set-up's texts for the failure page.
-    EXPECT_FALSE(connection.installPackageSync("/nonexistent.ovpackage", "Demo", "", 0, 0));
-    EXPECT_EQ("Error: Cannot install OV-InstallationHelper daemon. (DaemonInstallationError 1)", connection.errorMessage);
     const std::string text = log();
     for (const char* line : {"INFO SMJobBless returned with error",
                              "INFO Cannot connect and or not correct version installed: reinstall helper",
@@ -495,9 +496,9 @@ TEST_F(HelperClientTest, CatalogueObjectOwnsAReadyHelperClient)
 
 TEST_F(HelperClientTest, DeletingDuringStartUpEndsItsThread)
 {
-    // The start-up thread is in its first wait; the destructor cuts it short and waits for it.
+    // Deleted at once, long before the start-up thread's first wait of 2 s can end: the
+    // destructor cuts its waits short and waits for it, so it never gets to the installation.
     auto* connection = new KQWIInstallationHelperConnection;
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     delete connection;
     const std::string text = log();
     EXPECT_NE(std::string::npos, text.find("INFO Connect to Installation Helper"));

@@ -78,6 +78,8 @@ protected:
 
     void TearDown() override
     {
+        if (page != nullptr)
+            page->stopAndWaitForWorkers();
         frame.reset();
         data.reset();
         sandbox.leave();

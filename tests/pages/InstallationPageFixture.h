@@ -84,7 +84,8 @@ inline std::string listVST3Product(WebInstallerData& data, const std::string& na
 }
 
 // One page 8 on an off-screen frame, with its own catalogue object, recording what it posts and
-// reports. The page is freed (waiting for its workers) before the catalogue object.
+// reports. Its workers end before the page (a recording page has members of its own) and the
+// catalogue object go.
 class InstallationPageFixture : public ::testing::Test
 {
 protected:
@@ -105,6 +106,8 @@ protected:
         page->data = data.get();
         frame->addView(page);
     }
+
+    void TearDown() override { page->stopAndWaitForWorkers(); }
 
     // A file below the test's home folder holding `bytes`.
     std::string file(const std::string& name, const std::vector<uint8_t>& bytes) const

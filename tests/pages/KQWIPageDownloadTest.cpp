@@ -72,7 +72,11 @@ protected:
         page->data = data.get();
     }
 
-    void TearDown() override { ModalAlert::setHandler(nullptr); }
+    void TearDown() override
+    {
+        page->stopAndWaitForWorkers();
+        ModalAlert::setHandler(nullptr);
+    }
 
     // Shows the page as the editor does; with nothing selected the worker finishes at once,
     // leaving the complete view.

@@ -14,16 +14,19 @@
 #include "tests/support/TempRoot.h"
 #include "tests/support/WebServiceFixture.h"
 #include "tools/samplecatalogue/SampleCatalogue.h"
+#include "webservice/WebService.h"
 #include "platform/vstgui/CTextLabel.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -101,6 +104,8 @@ protected:
 
     void TearDown() override
     {
+        if (page != nullptr)
+            page->stopAndWaitForWorkers();
         unsetenv("OV_TRUST_ANCHOR");
         std::error_code ignored;
         fs::remove_all(service.filesDir + "/" + folder, ignored);
@@ -153,13 +158,23 @@ protected:
     // Waits for the log to show `count` requests (a line is written once its reply ended).
     size_t requestsFor(const std::string& file, size_t count) const
     {
-        waitUntil([&] { return requestsFor(file) >= count; }, std::chrono::seconds(5));
+        waitUntil([&] { return requestsFor(file) >= count; });
         return requestsFor(file);
     }
 
     std::string stored(size_t position) const
     {
         return KQWIDataHelper::getDownloadFolder() + "/(" + std::to_string(position) + ").ovpackage";
+    }
+
+    // The bytes of every file in the download folder, partial files included.
+    uint64_t bytesInDownloadFolder() const
+    {
+        uint64_t bytes = 0;
+        std::error_code missing;
+        for (const fs::directory_entry& entry : fs::directory_iterator(KQWIDataHelper::getDownloadFolder(), missing))
+            bytes += entry.file_size(missing);
+        return bytes;
     }
 
     // The names in the download folder, partial files included.
@@ -319,21 +334,80 @@ TEST_F(KQWIPageDownloadWorkerTest, ASizeBeyondMemoryAloneSaysSoInsteadOfBlamingT
               textOf(page->line2Label));
 }
 
+namespace {
+
+// Holds a reply until the test opens the gate; counts the requests.
+struct ReplyGate
+{
+    void open()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            opened = true;
+        }
+        changed.notify_all();
+    }
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    int requests = 0;
+    bool opened = false;
+};
+
+// Opens the gate on every way out of a test, before the service that waits at it stops.
+struct OpenOnExit
+{
+    ~OpenOnExit() { gate.open(); }
+    ReplyGate& gate;
+};
+
+} // namespace
+
 TEST_F(KQWIPageDownloadWorkerTest, PauseHoldsTheTransferAndResumeFinishesIt)
 {
-    addLocation("Release", "delay=20");
-    const Bytes bytes = addServedProduct(1, "Slow Reverb", "SlowReverb", 0, 1 << 20);
+    // A service of the test's own holds the package until the page is paused, then sends it
+    // whole: every report of the transfer comes while the page is paused.
+    ReplyGate gate;
+    Bytes served;
+    WebService holding;
+    const OpenOnExit openOnExit{gate};
+    holding.addRoute("GET", "/" + folder + "/SlowReverb.vst3.mac64u2.ovpackage", [&](const WebRequest&, WebReply& reply) {
+        reply.contentType = "application/octet-stream";
+        reply.stream(static_cast<int64_t>(served.size()), [&](WebReplyStream& out) {
+            std::unique_lock<std::mutex> lock(gate.mutex);
+            ++gate.requests;
+            gate.changed.notify_all();
+            // Bounded, so that a test that never opens the gate fails rather than hangs.
+            gate.changed.wait_for(lock, std::chrono::seconds(60), [&] { return gate.opened; });
+            lock.unlock();
+            return out.write(served.data(), served.size());
+        });
+    });
+    std::string error;
+    ASSERT_TRUE(holding.start(service.certificateFile, service.keyFile, 0, error)) << error;
+    addLocation("Release", "", "localhost:" + std::to_string(holding.port()));
+    served = addServedProduct(1, "Slow Reverb", "SlowReverb", 0, 1 << 20);
     page->setVisible(true, nullptr);
-    waitForProgress();
+    {
+        std::unique_lock<std::mutex> lock(gate.mutex);
+        ASSERT_TRUE(gate.changed.wait_for(lock, std::chrono::seconds(60), [&] { return gate.requests > 0; }));
+    }
+    ASSERT_TRUE(waitUntil([&] {
+        page->doIdleThings();
+        return page->pauseButton->isVisible();
+    }));
 
     click(page->pauseButton);
     ASSERT_TRUE(page->paused.load());
-    // One more report may be under way; after that nothing arrives.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    const float held = page->getStatus().packageProgress;
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    EXPECT_EQ(held, page->getStatus().packageProgress);
-    EXPECT_LT(held, 1.0f);
+    gate.open();
+    // The transfer's first report hands its bytes to the package's file, then waits while the
+    // page is paused: it posts nothing, and nothing more is received.
+    ASSERT_TRUE(waitUntil([&] { return bytesInDownloadFolder() > 0; }));
+    page->status.lock->lock();
+    const float held = page->status.packageProgress;
+    page->status.lock->unlock();
+    EXPECT_EQ(0.0f, held) << "a report came while the page was paused";
+    page->doIdleThings();
     EXPECT_FALSE(page->completeView->isVisible());
 
     click(page->pauseButton);
@@ -341,8 +415,9 @@ TEST_F(KQWIPageDownloadWorkerTest, PauseHoldsTheTransferAndResumeFinishesIt)
         page->doIdleThings();
         return page->completeView->isVisible();
     }));
-    EXPECT_EQ(bytes, readBytes(stored(0)));
-    EXPECT_EQ(1u, requestsFor("SlowReverb.vst3.mac64u2.ovpackage", 1));
+    EXPECT_EQ(served, readBytes(stored(0)));
+    std::lock_guard<std::mutex> lock(gate.mutex);
+    EXPECT_EQ(1, gate.requests) << "resuming goes on with the same transfer";
     EXPECT_EQ("Download complete", textOf(page->titleLabel));
 }
 

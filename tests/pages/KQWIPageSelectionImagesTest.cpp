@@ -2,15 +2,18 @@
 
 #include "tests/support/FileText.h"
 #include "tests/support/WebServiceFixture.h"
+#include "webservice/WebService.h"
 
 #include "base/KQWIDataHelper.h"
 #include "platform/vstgui/CBitmap.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
 #include <fcntl.h>
@@ -201,27 +204,59 @@ TEST_F(KQWIPageSelectionImagesTest, ABrokenReplyLeavesTheOldFileAndItsPicture)
 
 TEST_F(KQWIPageSelectionImagesTest, DestroyCancelsAStalledTransfer)
 {
-    const std::string stalled = "/test/stall?size=100000&after=100&seconds=60&test=" + folder;
-    imaged(1, "Stalled", stalled, "");
-    imaged(2, "Then", serve("then.png"), "");
+    // A service of the test's own sends the first bytes of the picture, says so and then holds
+    // the rest until it stops: only a cancel ends the transfer before its 30-second time-out.
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool started = false;
+    int laterRequests = 0;
+    WebService stalling;
+    stalling.addRoute("GET", "/stalled.png", [&](const WebRequest&, WebReply& reply) {
+        reply.stream(100000, [&](WebReplyStream& out) {
+            const bool sent = out.write("\x89PNG", 4);
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                started = sent;
+            }
+            changed.notify_all();
+            out.pause(600000);
+            return false;
+        });
+    });
+    stalling.addRoute("GET", "/then.png", [&](const WebRequest&, WebReply& reply) {
+        std::lock_guard<std::mutex> lock(mutex);
+        ++laterRequests;
+        reply.status = 404;
+    });
+    std::string error;
+    ASSERT_TRUE(stalling.start(service.certificateFile, service.keyFile, 0, error)) << error;
+    std::strcpy(data->downloadLocations[0].host, ("localhost:" + std::to_string(stalling.port())).c_str());
+    imaged(1, "Stalled", "/stalled.png", "");
+    imaged(2, "Then", "/then.png", "");
     show();
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    const Clock::time_point start = Clock::now();
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(60), [&] { return started; }));
+    }
+
     page->destroy();
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(10)) << "the 30-second time-out was not waited for";
+    EXPECT_TRUE(page->workers.waitFor(20000)) << "the transfer was not cancelled; only its time-out ends it";
     EXPECT_FALSE(page->imageLoaderRunning.load());
-    EXPECT_EQ(0, requests("/" + folder + "/then.png")) << "the loader stopped after the product";
+    std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_EQ(0, laterRequests) << "the loader stopped after the product";
 }
 
-TEST_F(KQWIPageSelectionImagesTest, DestroyReturnsAtOnceWithoutARunningLoader)
+TEST_F(KQWIPageSelectionImagesTest, WithoutALocationTheLoaderEndsByItself)
 {
     page->destroy();
     data->downloadLocations.clear();
     data->products.clear();
     data->products.emplace_back(1, "Nowhere", "Nowhere", false, true, 1).imageUrl = "/nowhere.png";
     show();
-    page->destroy();
+    EXPECT_TRUE(page->workers.waitFor(30000)) << "nobody asked the loader to stop";
     EXPECT_FALSE(page->imageLoaderRunning.load());
+    page->doIdleThings();
+    EXPECT_EQ(nullptr, data->products[0].image);
 }
 
 TEST_F(KQWIPageSelectionImagesTest, WhatStandsInTheCacheInPlaceOfAPictureIsNeitherReadNorWaitedFor)

@@ -45,6 +45,7 @@ SelectionPageTest::SelectionPageTest() : frame(CRect(0, 0, 1100, 700))
 SelectionPageTest::~SelectionPageTest()
 {
     page->destroy();
+    page->stopAndWaitForWorkers();
 }
 
 void SelectionPageTest::addLocations(int count)

@@ -240,6 +240,11 @@ button_shown() {
   screen button $((originX + $1 + 5)) "$middle" $((originX + $3 - 5)) "$middle"
 }
 
+# The download page's Install or Save As button, by a point of it that no progress bar of the
+# running download covers: a file's bar, nearly full, has almost the button's colour where the
+# button's left end lies.
+download_done() { screen button $((originX + downloadDoneButton[2] - 3)) $((originY + downloadDoneButton[3] - 3)); }
+
 # The selection page's panels (colour 2) cover this point; the pages before it have none there.
 selection_shown() { screen colour $((originX + 235)) $((originY + 650)) 54 58 65; }
 
@@ -352,7 +357,7 @@ tick_products() {
 download_page() {
   say "download page: downloading"
   screenshot download-running "${actionButton[@]}"
-  wait_until "the end of the download" button_shown "${downloadDoneButton[@]}"
+  wait_until "the end of the download" download_done
   rm -rf "$out/$1-packages"
   mkdir -p "$out/$1-packages"
   find "$OV_SYSTEM_ROOT/tmp" -name '*.ovpackage' -exec cp {} "$out/$1-packages/" \;

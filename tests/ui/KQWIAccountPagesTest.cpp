@@ -1,4 +1,5 @@
 #include "tests/support/PageTestSupport.h"
+#include "tests/support/PageWorkers.h"
 #include "tests/support/UITestFrame.h"
 
 #include "ui/CKQWIKickButton.h"
@@ -84,6 +85,9 @@ protected:
         user.stayLoggedIn = false;
         user.installationType = 0;
     }
+
+    // The pages' workers end before what they use goes, a derived fixture's catalogue too.
+    void TearDown() override { stopAndWaitForPageWorkers(frame.get()); }
 
     template <typename Page>
     Page* add(Page* page)

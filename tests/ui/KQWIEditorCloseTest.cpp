@@ -14,27 +14,37 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
-#include <thread>
 
 namespace {
 
-// The real editor, with its catalogue-progress page and close's wait in reach of the test.
+// The real editor, with its catalogue-progress page, close's wait and the start of close in
+// reach of the test.
 class ClosingEditor : public WebInstallerUI
 {
 public:
     explicit ClosingEditor(uint32_t waitMilliseconds) { workerWaitMilliseconds = waitMilliseconds; }
     KQWIPageGetMetadata* progress() const { return pageGetMetadata; }
+    void close() override
+    {
+        if (onClose)
+            onClose();
+        WebInstallerUI::close();
+    }
+
+    std::function<void()> onClose;
 };
 
-// A metadata service that holds each request `stallMilliseconds` before it answers with a
+// A metadata service that holds each request until the test releases it, then answers with a
 // mandatory update, so that the catalogue worker reports a result when the request ends.
 class EditorCloseTest : public ::testing::Test
 {
@@ -57,11 +67,17 @@ protected:
         const std::string reply = CatalogueReply::catalogue(config, "localhost", "mandatory", true, "");
         service.addRoute("POST", "/ov_installer_meta.html", [this, reply](const WebRequest&, WebReply& answer) {
             answer.contentType = "text/xml; charset=UTF-8";
-            arrived = true;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                arrived = true;
+            }
+            changed.notify_all();
             answer.stream(static_cast<int64_t>(reply.size()), [this, reply](WebReplyStream& out) {
-                const bool written = out.pause(stallMilliseconds) && out.write(reply.data(), reply.size());
-                replied = written;
-                return written;
+                std::unique_lock<std::mutex> lock(mutex);
+                // Bounded, so that a test that never releases fails rather than hangs.
+                changed.wait_for(lock, std::chrono::seconds(60), [this] { return released; });
+                lock.unlock();
+                return out.write(reply.data(), reply.size());
             });
         });
         ASSERT_TRUE(service.start(info.certificateFile, info.keyFile, 0, error)) << error;
@@ -77,9 +93,19 @@ protected:
 
     void TearDown() override
     {
+        releaseReply();
         service.stop();
         unsetenv("OV_METADATA_HOST");
         unsetenv("OV_TRUST_ANCHOR");
+    }
+
+    void releaseReply()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            released = true;
+        }
+        changed.notify_all();
     }
 
     // Opens the editor and signs in; returns once the service holds the metadata request.
@@ -90,10 +116,8 @@ protected:
         int result = KQWIPageLogin::resultSignIn;
         WebInstallerUI::pageResultCallback(&editor, page, result);
         ASSERT_EQ(pageIdGetMetadata, editor.getCurrentPage());
-        for (int i = 0; i < 2000 && !arrived; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        ASSERT_TRUE(arrived.load());
-        ASSERT_FALSE(replied.load());
+        std::unique_lock<std::mutex> lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(60), [this] { return arrived; }));
     }
 
     std::string logText() const
@@ -107,22 +131,29 @@ protected:
     TempRoot root;
     NoSystemBus bus;
     WebServiceInfo info;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool arrived = false;
+    bool released = false;
     WebService service;
-    int stallMilliseconds = 0;
-    std::atomic<bool> arrived{false};
-    std::atomic<bool> replied{false};
 };
 
 } // namespace
 
+// The reply comes only once close has begun: close must wait for the worker to take it.
 TEST_F(EditorCloseTest, CloseWaitsForTheCatalogueWorkerBeforeItFreesItsPage)
 {
-    stallMilliseconds = 1000;
     ClosingEditor editor(60000);
+    editor.onClose = [this] { releaseReply(); };
     signInAndStall(editor);
+    // Held by the test too, so that its worker count can be read after close.
+    KQWIPageGetMetadata* page = editor.progress();
+    page->remember();
+    ASSERT_EQ(1, page->workers.running());
 
     editor.close();
-    EXPECT_TRUE(replied.load()) << "close returned before the request ended";
+    EXPECT_EQ(0, page->workers.running()) << "close returned before the catalogue worker ended";
+    page->forget();
     EXPECT_EQ(nullptr, editor.getData());
     EXPECT_EQ(nullptr, editor.getFrame());
     EXPECT_EQ(std::string::npos, logText().find("close(): ")) << logText();
@@ -132,20 +163,19 @@ TEST_F(EditorCloseTest, CloseWaitsForTheCatalogueWorkerBeforeItFreesItsPage)
 // late result finds the editor gone and is dropped.
 TEST_F(EditorCloseTest, CloseKeepsWhatAWorkerOutlivingItsWaitStillUses)
 {
-    stallMilliseconds = 3000;
     auto editor = std::make_unique<ClosingEditor>(200);
     signInAndStall(*editor);
     KQWIPageGetMetadata* page = editor->progress();
     WebInstallerData* data = editor->getData();
 
     editor->close();
-    EXPECT_FALSE(replied.load()) << "the request ended within close's wait";
+    EXPECT_EQ(1, page->workers.running()) << "the worker is still in its request";
     EXPECT_EQ(nullptr, editor->getData());
     EXPECT_NE(std::string::npos, logText().find("ERROR close(): 1 page(s) still run workers after 200 ms"))
         << logText();
     editor.reset();
 
+    releaseReply();
     ASSERT_TRUE(page->workers.waitFor(30000));
-    EXPECT_TRUE(replied.load());
     EXPECT_EQ("1.5.0", data->latestVersion) << "the worker read the reply into the kept catalogue";
 }

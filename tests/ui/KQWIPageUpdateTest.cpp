@@ -87,7 +87,11 @@ protected:
         page->data = data.get();
     }
 
-    void TearDown() override { unsetenv("OV_WEBSITE"); }
+    void TearDown() override
+    {
+        page->stopAndWaitForWorkers();
+        unsetenv("OV_WEBSITE");
+    }
 
     // As the editor shows the page.
     void show(bool mandatory)

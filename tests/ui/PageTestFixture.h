@@ -2,6 +2,7 @@
 
 #include "tests/support/PageResults.h"
 #include "tests/support/PageTestSupport.h"
+#include "tests/support/PageWorkers.h"
 #include "tests/support/UITestFrame.h"
 #include "ui/KQWIResources.h"
 #include "catalogue/WebInstallerData.h"
@@ -18,6 +19,9 @@
 class PageTestFixture : public ::testing::Test
 {
 protected:
+    // The pages' workers end before the catalogue object and the frame go.
+    ~PageTestFixture() override { stopAndWaitForPageWorkers(frame.get()); }
+
     TempRoot root;
     NoSystemBus bus;
     KQWIResources resources;

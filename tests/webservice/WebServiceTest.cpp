@@ -8,9 +8,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -147,21 +149,36 @@ TEST_F(WebServiceTest, FailingHandlerGivesAnErrorPage)
 
 TEST_F(WebServiceTest, StopEndsAStalledStreamPromptly)
 {
-    service.addRoute("GET", "/stall", [](const WebRequest&, WebReply& reply) {
-        reply.stream(100, [](WebReplyStream& out) {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool stalled = false;
+    bool cutShort = false;
+    service.addRoute("GET", "/stall", [&](const WebRequest&, WebReply& reply) {
+        reply.stream(100, [&](WebReplyStream& out) {
             out.write("x", 1);
-            out.pause(60000);
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                stalled = true;
+            }
+            changed.notify_all();
+            const bool waitedItOut = out.pause(600000);
+            std::lock_guard<std::mutex> lock(mutex);
+            cutShort = !waitedItOut;
             return false;
         });
     });
     start();
     std::thread request([this] { client()->Get("/stall"); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const auto stopping = std::chrono::steady_clock::now();
+    bool began = false;
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        began = changed.wait_for(lock, std::chrono::seconds(60), [&] { return stalled; });
+    }
     service.stop();
-    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - stopping).count();
     request.join();
-    EXPECT_LT(took, 10.0);
+    ASSERT_TRUE(began) << "the stream never began";
+    std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_TRUE(cutShort) << "the stream's pause ran to its end";
 }
 
 TEST_F(WebServiceTest, TestFilesFailTheirFirstRequestsAndCarryTrailingBytes)
