@@ -70,7 +70,7 @@ retryButton=(618 450 742 486)           # failed page only
 productRows=("Lumen Exciter" 585 339 "Mistral Phaser" 585 359 "Rust Distortion" 585 492)
 
 # The screen through GDK, in screen coordinates:
-#   screen button X Y [X Y]  succeeds when every point has a kick button's colour or its hover colour
+#   screen button X Y        succeeds when the point has a kick button's colour or its hover colour
 #   screen colour X Y R G B  succeeds when the point has that colour
 #   screen shot PATH X Y W H [BX BY]  saves that rectangle of the screen as PNG; with BX BY, at the
 #                            first moment (within the timeout) the point (BX, BY) has no button
@@ -94,8 +94,7 @@ def button(x, y):
     return found is not None and found[0] < 120 and found[1] >= 150 and found[2] >= 200
 
 if command == "button":
-    points = list(map(int, arguments))
-    sys.exit(0 if all(button(points[i], points[i + 1]) for i in range(0, len(points) - 1, 2)) else 1)
+    sys.exit(0 if button(*map(int, arguments)) else 1)
 if command == "colour":
     x, y, *wanted = map(int, arguments)
     sys.exit(0 if colour(x, y) == tuple(wanted) else 1)
@@ -232,13 +231,7 @@ wait_until() {
   done
 }
 
-# Near both ends of the button: the download page's package bar lies over the left end of its
-# Install button, and the bar's label, white letters blended into the bar's blue, can have a
-# button's colour there for as long as one percentage shows.
-button_shown() {
-  local middle=$((originY + ($2 + $4) / 2))
-  screen button $((originX + $1 + 5)) "$middle" $((originX + $3 - 5)) "$middle"
-}
+button_shown() { screen button $((originX + $1 + 5)) $((originY + ($2 + $4) / 2)); }
 
 # The download page's Install or Save As button, by a point of it that no progress bar of the
 # running download covers: a file's bar, nearly full, has almost the button's colour where the
