@@ -150,11 +150,16 @@ bool KQInstallRoot::writeFile(const std::string& path, const uint8_t* bytes, uin
     const int parent = parentOf(path, leaf);
     if (parent < 0)
         return false;
-    // A FIFO, a link or another user's file planted at the path is never opened: it goes, and
-    // a fresh file takes its place or the write fails.
-    if (::unlinkat(parent, leaf.c_str(), 0) != 0 && errno != ENOENT)
-        return false;
-    const int fd = ::openat(parent, leaf.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // A FIFO, a link or another user's file planted at the path is never opened: the exclusive
+    // create fails on it, it goes, and a fresh file takes its place or the write fails. Most
+    // paths hold nothing yet, so the create comes first.
+    const int flags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    int fd = ::openat(parent, leaf.c_str(), flags, 0600);
+    if (fd < 0 && errno == EEXIST) {
+        if (::unlinkat(parent, leaf.c_str(), 0) != 0 && errno != ENOENT)
+            return false;
+        fd = ::openat(parent, leaf.c_str(), flags, 0600);
+    }
     if (fd < 0)
         return false;
     uint64_t done = 0;

@@ -4,6 +4,7 @@
 #include "base/KQUtils.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -328,51 +329,118 @@ private:
             return done;
         }
 
+        // A group takes at most 17 input bytes, but its last literal, copied as 17 bytes, may
+        // read 16 bytes past them; it writes at most 8 copies of 17 bytes. With this much room
+        // left on both sides a group is decoded without looking at either end.
+        static constexpr ptrdiff_t roomyInput = 17 + 16;
+        static constexpr ptrdiff_t roomyOutput = 8 * 17;
+
+        // Locals rather than members in the loops: stores through `out` could alias the
+        // members, which would then go back to memory at every symbol.
         bool decode(uint8_t* const outStart, uint8_t*& highWater)
         {
-            while (in < inEnd) {
-                const uint8_t flags = *in++;
-                if (flags == 0) {
-                    if (inEnd - in < 8 || outEnd - out < 8)
+            const uint8_t* from = in;
+            uint8_t* to = out;
+            bool done = true;
+            while (done && from < inEnd) {
+                if (inEnd - from >= roomyInput && outEnd - to >= roomyOutput) {
+                    if (to + roomyOutput > highWater)
+                        highWater = to + roomyOutput;
+                    done = roomyGroup(from, to, outStart);
+                } else {
+                    done = group(from, to, outStart);
+                }
+            }
+            in = from;
+            out = to;
+            return done;
+        }
+
+        // Literal or match alike: 17 bytes from the input or from the output behind, chosen
+        // without a branch, since the two follow each other at random. Only the rare cases
+        // branch: the end marker, a bad distance, and a match longer than its distance, whose
+        // bytes must be produced one by one.
+        static bool roomyGroup(const uint8_t*& from, uint8_t*& to, uint8_t* const outStart)
+        {
+            const unsigned flags = *from++;
+            if (flags == 0) {
+                std::memcpy(to, from, 8);
+                from += 8;
+                to += 8;
+                return true;
+            }
+            for (int bit = 7; bit >= 0; --bit) {
+                const size_t isMatch = (flags >> bit) & 1u;
+                const unsigned b1 = from[0];
+                const size_t distance = (size_t(b1 >> 4) << 8) | from[1];
+                const size_t length = 1 + isMatch * ((b1 & 15u) + 1);
+                const size_t written = static_cast<size_t>(to - outStart);
+                const size_t unusual =
+                    isMatch & (size_t(b1 == 0) | size_t(distance < length) | size_t(distance > written));
+                if (unusual != 0) {
+                    if (b1 == 0) {
+                        ++from;
+                        return true;
+                    }
+                    if (distance == 0 || distance > written)
                         return false;
-                    std::memcpy(out, in, 8);
-                    in += 8;
-                    out += 8;
+                    const uint8_t* source = to - distance;
+                    for (size_t i = 0; i < length; ++i)
+                        to[i] = source[i];
+                    to += length;
+                    from += 2;
                     continue;
                 }
-                for (int bit = 7; bit >= 0; --bit) {
-                    if (in >= inEnd)
+                const uintptr_t behind = reinterpret_cast<uintptr_t>(to) - distance;
+                const uintptr_t literal = reinterpret_cast<uintptr_t>(from);
+                const uint8_t* source =
+                    reinterpret_cast<const uint8_t*>(literal + ((behind - literal) & (0 - isMatch)));
+                // Loaded whole before it is stored: a match at least as far back as it is
+                // long reads only bytes before `to`.
+                uint8_t block[17];
+                std::memcpy(block, source, sizeof(block));
+                std::memcpy(to, block, sizeof(block));
+                to += length;
+                from += 1 + isMatch;
+            }
+            return true;
+        }
+
+        // Near either end: every symbol checks the bytes it needs.
+        bool group(const uint8_t*& from, uint8_t*& to, uint8_t* const outStart) const
+        {
+            const uint8_t flags = *from++;
+            if (flags == 0) {
+                if (inEnd - from < 8 || outEnd - to < 8)
+                    return false;
+                std::memcpy(to, from, 8);
+                from += 8;
+                to += 8;
+                return true;
+            }
+            for (int bit = 7; bit >= 0; --bit) {
+                if (from >= inEnd)
+                    return false;
+                if ((flags & (1u << bit)) == 0) {
+                    if (to >= outEnd)
                         return false;
-                    if ((flags & (1u << bit)) == 0) {
-                        if (out >= outEnd)
-                            return false;
-                        *out++ = *in++;
-                        continue;
-                    }
-                    const uint8_t b1 = *in++;
-                    if (b1 == 0)
-                        break;
-                    if (in >= inEnd)
-                        return false;
-                    const uint8_t b2 = *in++;
-                    const size_t length = (b1 & 15u) + 2;
-                    const size_t distance = (size_t(b1 >> 4) << 8) | b2;
-                    if (distance == 0 || distance > size_t(out - outStart)
-                        || length > size_t(outEnd - out))
-                        return false;
-                    const uint8_t* from = out - distance;
-                    if (distance >= 16 && outEnd - out >= 17) {
-                        // Copies 17 bytes whatever the length: fixed-size moves beat a loop.
-                        std::memcpy(out, from, 16);
-                        out[16] = from[16];
-                        if (out + 17 > highWater)
-                            highWater = out + 17;
-                    } else {
-                        for (size_t i = 0; i < length; ++i)
-                            out[i] = from[i];
-                    }
-                    out += length;
+                    *to++ = *from++;
+                    continue;
                 }
+                const uint8_t b1 = *from++;
+                if (b1 == 0)
+                    return true;
+                if (from >= inEnd)
+                    return false;
+                const uint8_t b2 = *from++;
+                const size_t length = (b1 & 15u) + 2;
+                const size_t distance = (size_t(b1 >> 4) << 8) | b2;
+                if (distance == 0 || distance > size_t(to - outStart) || length > size_t(outEnd - to))
+                    return false;
+                const uint8_t* source = to - distance;
+                for (size_t i = 0; i < length; ++i)
+                    to[i] = source[i];
+                to += length;
             }
             return true;
         }

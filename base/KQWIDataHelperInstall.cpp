@@ -3,14 +3,20 @@
 #include "base/KQData.h"
 #include "base/KQInstallRoot.h"
 #include "base/KQLZCodec.h"
+#include "base/KQOrderedGroups.h"
 #include "base/KQPackageReader.h"
 #include "base/KQUtils.h"
 #include "platform/foundation/ChildProcess.h"
 #include "platform/foundation/SystemRoot.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include <fcntl.h>
@@ -42,11 +48,24 @@ bool isTolerated(const std::string& path)
            || path.find("Castellan QR-4\\07 Female Voice 4") != std::string::npos;
 }
 
+// The texts a failed node leaves, kept aside where several nodes are written at once.
+struct NodeFailure
+{
+    std::string title;
+    std::string detail;
+};
+
 // A node that could not be made: the containment texts when its path led outside the root,
 // else `title` and the node's path.
+NodeFailure nodeFailure(const KQInstallRoot& target, const std::string& title, const std::string& path)
+{
+    return target.leftFolder() ? NodeFailure{"Error", invalidPath} : NodeFailure{title, path};
+}
+
 bool failNode(const KQInstallRoot& target, const std::string& title, const std::string& path)
 {
-    return target.leftFolder() ? fail("Error", invalidPath) : fail(title, path);
+    const NodeFailure failure = nodeFailure(target, title, path);
+    return fail(failure.title, failure.detail);
 }
 
 // Owns one open descriptor.
@@ -133,6 +152,128 @@ bool checkArchive(const KQPackage* package, uint64_t size, Archive& archive, std
     return true;
 }
 
+// Decodes a file or script node and writes it at its path below the root, with the signing
+// wrapper's link when the node carries its signature. A script's file stays open in `kept`.
+bool writeNode(KQInstallRoot& target, const KQPackageNode& node, const std::string& root, int* kept,
+               NodeFailure& failure)
+{
+    const std::string path = root + node.path;
+    KQData packed(node.payloadSize);
+    if (node.payloadSize > 0)
+        std::memcpy(packed.getPtr(), node.payload, node.payloadSize);
+    KQData unpacked;
+    KQLZCodec codec;
+    if (!codec.unpack(&packed, &unpacked) && !isTolerated(path)) {
+        failure = {"Error", "Unpack failed."};
+        return false;
+    }
+    const std::string link = signingLinkPath(path, root);
+    if (!link.empty())
+        target.replaceWithLink(link, signingLinkTarget);
+    // The mode is set on the file just created, never on what stood at the path.
+    const bool written =
+        unpacked.getSize() > 0 && target.writeFile(node.path, unpacked.getPtr(), unpacked.getSize(), node.mode, kept);
+    if (!written && (target.leftFolder() || !isTolerated(path))) {
+        failure = nodeFailure(target, "Couldn't set file attributes", path);
+        return false;
+    }
+    return true;
+}
+
+// The folder a node's path puts its file in, spelt the same for every spelling of the path
+// ("a//b/c", "./a/b/c/"): nodes naming one file always share it.
+std::string folderOf(const std::string& path)
+{
+    std::string folder;
+    std::string last;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t slash = path.find('/', start);
+        if (slash == std::string::npos)
+            slash = path.size();
+        const std::string part = path.substr(start, slash - start);
+        start = slash + 1;
+        if (part.empty() || part == ".")
+            continue;
+        if (!last.empty())
+            folder += (folder.empty() ? "" : "/") + last;
+        last = part;
+    }
+    return folder;
+}
+
+// Creating files costs the file system far more than decoding them, and creations in different
+// folders go on side by side, so many files over several folders are written by a few threads,
+// one folder's files on one thread in node order.
+const size_t fewestSharedFiles = 64;
+const unsigned mostFileWriters = 4;
+// Files decoding to more than this are written one at a time, so that a package of a few
+// large files needs no more memory than when written one by one.
+const uint64_t largeFile = uint64_t(16) << 20;
+
+// The file nodes of a pass, in node order, grouped by folder. False when the pass is better
+// made node by node: few files or one folder; a node that does not read or whose path is not
+// safe (the plain pass reports it where it stands); or a signing wrapper's link, which lands
+// in another folder than its node's.
+bool groupFileNodes(const KQPackage* firstNode, uint64_t available, int count, std::vector<KQPackageNode>& files,
+                    std::vector<std::vector<size_t>>& groups)
+{
+    std::unordered_map<std::string, size_t> groupOf;
+    uint64_t at = 0;
+    for (int i = 0; i < count; ++i) {
+        KQPackageNode node;
+        if (!KQPackageReader::readNode(firstNode + at, available - at, node))
+            return false;
+        at += static_cast<uint64_t>(node.length);
+        if (node.type != nodeFile)
+            continue;
+        if (!KQPackageReader::isSafeRelativePath(node.path) || node.path.find(signingMarker) != std::string::npos)
+            return false;
+        const auto [entry, added] = groupOf.emplace(folderOf(node.path), groups.size());
+        if (added)
+            groups.emplace_back();
+        groups[entry->second].push_back(files.size());
+        files.push_back(std::move(node));
+    }
+    return files.size() >= fewestSharedFiles && groups.size() >= 2;
+}
+
+uint64_t decodedSize(const KQPackageNode& node)
+{
+    if (node.payloadSize < 8)
+        return 0;
+    int size = 0;
+    kq_buftoint32(reinterpret_cast<const char*>(node.payload) + 4, &size);
+    return static_cast<uint32_t>(size);
+}
+
+// As the plain pass over the same nodes would end: every file before the first that fails is
+// written, and that one's texts are the pass's. Files after it may have been written too.
+bool writeFileGroups(const std::vector<KQPackageNode>& files, const std::vector<std::vector<size_t>>& groups,
+                     const std::string& root)
+{
+    const unsigned threads = std::max(1u, std::min(mostFileWriters, std::thread::hardware_concurrency()));
+    // One per thread: each keeps the folder it last wrote in open.
+    std::vector<std::unique_ptr<KQInstallRoot>> targets;
+    for (unsigned i = 0; i < threads; ++i) {
+        targets.push_back(std::make_unique<KQInstallRoot>());
+        if (!targets.back()->open(root))
+            return fail("Couldn't create directory.", root);
+    }
+    // Entry i is written only by the thread that writes file i, and read after all have ended.
+    std::vector<NodeFailure> failures(files.size());
+    std::mutex largeFiles;
+    const size_t first = KQOrderedGroups::run(groups, files.size(), threads, [&](size_t item, unsigned worker) {
+        if (decodedSize(files[item]) <= largeFile)
+            return writeNode(*targets[worker], files[item], root, nullptr, failures[item]);
+        const std::lock_guard<std::mutex> oneAtATime(largeFiles);
+        return writeNode(*targets[worker], files[item], root, nullptr, failures[item]);
+    });
+    if (first < files.size())
+        return fail(failures[first].title, failures[first].detail);
+    return true;
+}
+
 }
 
 bool KQWIDataHelper::installPackage(const KQPackage* package, uint64_t size, std::string root)
@@ -168,6 +309,12 @@ bool KQWIDataHelper::installPackage(const KQPackage* package, uint64_t size, std
 bool KQWIDataHelper::handleNodes(const KQPackage* firstNode, uint64_t available, int type, int count,
                                  const std::string& root, const std::string& productName)
 {
+    if (type == nodeFile) {
+        std::vector<KQPackageNode> files;
+        std::vector<std::vector<size_t>> groups;
+        if (groupFileNodes(firstNode, available, count, files, groups))
+            return writeFileGroups(files, groups, root);
+    }
     KQInstallRoot target;
     if (count > 0 && !target.open(root))
         return fail("Couldn't create directory.", root);
@@ -191,23 +338,10 @@ bool KQWIDataHelper::handleNodes(const KQPackage* firstNode, uint64_t available,
             if (!target.setDirectoryMode(node.path, node.mode) && (target.leftFolder() || !isTolerated(path)))
                 return failNode(target, "Couldn't set file attributes", path);
         } else {
-            KQData packed(node.payloadSize);
-            if (node.payloadSize > 0)
-                std::memcpy(packed.getPtr(), node.payload, node.payloadSize);
-            KQData unpacked;
-            KQLZCodec codec;
-            if (!codec.unpack(&packed, &unpacked) && !isTolerated(path))
-                return fail("Error", "Unpack failed.");
-            const std::string link = signingLinkPath(path, root);
-            if (!link.empty())
-                target.replaceWithLink(link, signingLinkTarget);
-            // The mode is set on the file just created, never on what stood at the path; a
-            // script keeps that file open to run it.
-            const bool written = unpacked.getSize() > 0
-                                 && target.writeFile(node.path, unpacked.getPtr(), unpacked.getSize(), node.mode,
-                                                     isScript ? &script.fd : nullptr);
-            if (!written && (target.leftFolder() || !isTolerated(path)))
-                return failNode(target, "Couldn't set file attributes", path);
+            // A script keeps its file open to run it.
+            NodeFailure failure;
+            if (!writeNode(target, node, root, isScript ? &script.fd : nullptr, failure))
+                return fail(failure.title, failure.detail);
         }
 
         if (isScript) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <unordered_map>
 
+#include <sys/stat.h>
+
 // The installed-status file in memory: read once, changed record by record, written once.
 // A record is replaced only where an item of the document has all five members with their
 // types; otherwise it is appended, turning the document into an array first.
@@ -13,8 +15,11 @@ class InstalledStatusDocument
 public:
     // An unreadable or malformed file leaves the document empty, to be started anew.
     void read(const std::string& path);
-    // Replaces or appends the record of `package`, taking size and time from `installedPath`.
-    void put(const std::string& package, const std::string& installedPath, const std::string& version);
+    // Replaces or appends the record of `package`, taking size and time from `installedPath`, or
+    // from what stat said of it when `known` is given.
+    void put(const std::string& package, const std::string& installedPath, const std::string& version,
+             const struct stat* known = nullptr);
+    // Some record was appended or differs from the one it replaced.
     bool changed() const { return modified; }
     // Writes beside `path` and renames over it, so a failed write keeps the previous file.
     // False when nothing could be written.

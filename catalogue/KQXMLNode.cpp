@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstddef>
+#include <utility>
 
 static bool isBlank(char c)
 {
@@ -15,9 +16,9 @@ static bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-void KQXMLNode::setValue(const std::string& text)
+void KQXMLNode::setValue(std::string text)
 {
-    value = text;
+    value = std::move(text);
 }
 
 int KQXMLNode::getInt() const

@@ -10,7 +10,7 @@ public:
     KQXMLNode() = default;
     virtual ~KQXMLNode() = default;
 
-    virtual void setValue(const std::string& text);
+    virtual void setValue(std::string text);
     // The decimal integer the value begins with (leading white space and a sign allowed); 0 when
     // there is none. Values beyond the int range saturate.
     virtual int getInt() const;

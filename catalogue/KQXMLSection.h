@@ -36,5 +36,8 @@ private:
     std::string text;
     size_t start = 0;
 
-    void clean(std::string& source, const std::string& strip, const std::string& header);
+    // Removes the header (its first occurrence) and the comments in place.
+    static void removeMarkup(std::string& source, const std::string& header);
+    // Cleans a copy this object may keep.
+    void take(std::string&& source, const std::string& strip, const std::string& header);
 };

@@ -6,6 +6,9 @@
 #include "catalogue/RecordTextInternal.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
 #include <new>
 #include <string>
 
@@ -234,8 +237,6 @@ void readList(ReplyReader& reader, KQXMLSection& data, const char* tag, const ch
 // taking the leftmost one each time.
 void replaceReference(std::string& text, const std::string& reference, char replacement)
 {
-    if (text.find(reference) == std::string::npos)
-        return;
     std::string result;
     result.reserve(text.size());
     const size_t length = reference.size();
@@ -255,14 +256,60 @@ void replaceReference(std::string& text, const std::string& reference, char repl
     text = std::move(result);
 }
 
+// Which entries of htmlReplacements occur in `text`, one bit each. A replacement neither removes
+// another reference (each one begins with its only "&" and ends with its only ";", so two never
+// overlap) nor, unless it makes "&", "#" or ";", creates one: a pass whose reference is absent
+// would change nothing and is skipped.
+uint32_t referencesIn(const std::string& text)
+{
+    static_assert(std::size(htmlReplacements) <= 32);
+    // The references by their second character, and their lengths.
+    struct Table
+    {
+        uint32_t bySecond[256] = {};
+        size_t lengths[std::size(htmlReplacements)] = {};
+    };
+    static const Table table = [] {
+        Table made;
+        for (size_t i = 0; i < std::size(htmlReplacements); ++i) {
+            made.bySecond[static_cast<unsigned char>(htmlReplacements[i][0][1])] |= uint32_t(1) << i;
+            made.lengths[i] = std::strlen(htmlReplacements[i][0]);
+        }
+        return made;
+    }();
+    uint32_t found = 0;
+    const char* const end = text.data() + text.size();
+    for (const char* at = text.data(); at < end; ++at) {
+        at = static_cast<const char*>(std::memchr(at, '&', static_cast<size_t>(end - at)));
+        if (at == nullptr || end - at < 2)
+            break;
+        const size_t left = static_cast<size_t>(end - at);
+        for (uint32_t candidates = table.bySecond[static_cast<unsigned char>(at[1])] & ~found; candidates != 0;
+             candidates &= candidates - 1) {
+            const int i = __builtin_ctz(candidates);
+            if (left >= table.lengths[i] && std::memcmp(at, htmlReplacements[i][0], table.lengths[i]) == 0)
+                found |= uint32_t(1) << i;
+        }
+    }
+    return found;
+}
+
 } // namespace
 
 bool WebInstallerData::decodeHTMLSpecialChars()
 {
     try {
         std::string decoded = replyText.substr(0, replyText.find('\0'));
-        for (const auto& replacement : htmlReplacements)
-            replaceReference(decoded, replacement[0], replacement[1][0]);
+        uint32_t present = referencesIn(decoded);
+        for (size_t i = 0; i < std::size(htmlReplacements); ++i) {
+            if ((present & (uint32_t(1) << i)) == 0)
+                continue;
+            const char replacement = htmlReplacements[i][1][0];
+            replaceReference(decoded, htmlReplacements[i][0], replacement);
+            // Only a character that references are made of can complete a later one.
+            if (replacement == '&' || replacement == '#' || replacement == ';')
+                present = referencesIn(decoded);
+        }
         replyText = std::move(decoded);
     } catch (const std::bad_alloc&) {
         return false;
@@ -279,8 +326,7 @@ int WebInstallerData::parse()
     KQXMLNode meta;
     if (!reply.getSection("meta", &meta))
         return metadataUnusable;
-    std::string metaText(meta.getString());
-    reply.setText(metaText, "\n", xmlHeader);
+    reply.assign(meta, "\n", xmlHeader);
 
     ReplyReader reader;
     KQXMLNode state;

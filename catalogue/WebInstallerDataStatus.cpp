@@ -32,10 +32,20 @@ std::string joinPath(const std::string& folder, const std::string& name)
     return folder + "/" + name;
 }
 
-bool isDirectory(const std::string& path)
+bool isDirectory(const std::string& path, struct stat& info)
 {
-    struct stat info{};
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// The first path that is a directory, symbolic links followed, with what stat said of it in
+// `info`; paths.size() when there is none.
+size_t firstDirectory(const std::vector<std::string>& paths, struct stat& info)
+{
+    for (size_t i = 0; i < paths.size(); ++i) {
+        if (isDirectory(paths[i], info))
+            return i;
+    }
+    return paths.size();
 }
 
 // The whole file in one read loop; false when it cannot be opened or read.
@@ -77,6 +87,27 @@ bool readShortVersion(const std::string& plistPath, std::string& version)
         return false;
     version = plist.getString({"CFBundleShortVersionString"});
     return true;
+}
+
+// The version of the first bundle among paths[first...] that yields one, paths[first] being a
+// directory already seen; empty when none does.
+std::string versionFrom(const std::vector<std::string>& paths, size_t first)
+{
+    for (size_t i = first; i < paths.size(); ++i) {
+        struct stat info{};
+        if (i != first && !isDirectory(paths[i], info))
+            continue;
+        // A list that cannot be opened counts as missing; no separate existence test.
+        std::string version;
+        if (!readShortVersion(joinPath(joinPath(paths[i], "Contents"), "Info.plist"), version))
+            continue;
+        while (!version.empty() && (version.back() == '\r' || version.back() == '\n'))
+            version.pop_back();
+        if (version.size() > maximumVersionLength)
+            version.resize(maximumVersionLength);
+        return version;
+    }
+    return {};
 }
 
 // A piece that strtoll reads whole (the empty piece as 0), clamped to the 64-bit range.
@@ -161,13 +192,16 @@ int WebInstallerData::queryUpdatedPackages()
                     if (entry.Filenames.empty() || !isMacPackage(id))
                         continue;
                     const std::vector<std::string> paths = getInstalledPaths(key, entry);
-                    const std::string installed = isInstalled(paths);
-                    if (installed.empty())
+                    // One stat of the bundle serves the test, the version and the record.
+                    struct stat info{};
+                    const size_t found = firstDirectory(paths, info);
+                    if (found == paths.size())
                         continue;
-                    const std::string version = getInstalledVersion(paths);
+                    const std::string& installed = paths[found];
+                    const std::string version = versionFrom(paths, found);
                     setInstalledInfo(product, id, versionCompare(entry.Version, version) > 0, version, installed,
                                      entry.Package);
-                    status.put(entry.Package, installed, version);
+                    status.put(entry.Package, installed, version, &info);
                 }
             }
         }
@@ -200,29 +234,15 @@ std::vector<std::string> WebInstallerData::getInstalledPaths(const std::string& 
 
 std::string WebInstallerData::isInstalled(const std::vector<std::string>& paths)
 {
-    for (const std::string& path : paths) {
-        if (isDirectory(path))
-            return path;
-    }
-    return {};
+    struct stat info{};
+    const size_t found = firstDirectory(paths, info);
+    return found < paths.size() ? paths[found] : std::string();
 }
 
 std::string WebInstallerData::getInstalledVersion(const std::vector<std::string>& paths)
 {
-    for (const std::string& path : paths) {
-        if (!isDirectory(path))
-            continue;
-        // A list that cannot be opened counts as missing; no separate existence test.
-        std::string version;
-        if (!readShortVersion(joinPath(joinPath(path, "Contents"), "Info.plist"), version))
-            continue;
-        while (!version.empty() && (version.back() == '\r' || version.back() == '\n'))
-            version.pop_back();
-        if (version.size() > maximumVersionLength)
-            version.resize(maximumVersionLength);
-        return version;
-    }
-    return {};
+    struct stat info{};
+    return versionFrom(paths, firstDirectory(paths, info));
 }
 
 void WebInstallerData::setInstalledInfo(Product& product, int id, bool updateAvailable, const std::string& version,

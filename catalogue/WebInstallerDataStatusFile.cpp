@@ -68,6 +68,12 @@ bool readDocument(const std::string& path, json& document)
     std::string text;
     if (!readStatusText(path, text))
         return false;
+    // A file that is one value and nothing more, as this program writes it, is parsed straight
+    // from memory; only one with text after its value goes the slower way of a stream, which
+    // stops behind the first value.
+    document = json::parse(text, nullptr, false);
+    if (!document.is_discarded())
+        return true;
     try {
         std::istringstream stream(std::move(text));
         stream >> document;
@@ -78,15 +84,18 @@ bool readDocument(const std::string& path, json& document)
     return true;
 }
 
-json makeRecord(const std::string& package, const std::string& installedPath, const std::string& version)
+json makeRecord(const std::string& package, const std::string& installedPath, const std::string& version,
+                const struct stat* known)
 {
     struct stat info{};
-    const bool known = stat(installedPath.c_str(), &info) == 0;
+    if (known != nullptr)
+        info = *known;
+    const bool found = known != nullptr || stat(installedPath.c_str(), &info) == 0;
     json record = json::object();
     record["Filename"] = installedPath;
-    record["LastModified"] = known ? static_cast<int64_t>(info.st_mtim.tv_sec) : int64_t{0};
+    record["LastModified"] = found ? static_cast<int64_t>(info.st_mtim.tv_sec) : int64_t{0};
     record["Package"] = package;
-    record["Size"] = known ? static_cast<uint64_t>(info.st_size) : uint64_t{0};
+    record["Size"] = found ? static_cast<uint64_t>(info.st_size) : uint64_t{0};
     record["Version"] = version;
     return record;
 }
@@ -111,15 +120,20 @@ void InstalledStatusDocument::index()
 }
 
 void InstalledStatusDocument::put(const std::string& package, const std::string& installedPath,
-                                  const std::string& version)
+                                  const std::string& version, const struct stat* known)
 {
-    modified = true;
-    json record = makeRecord(package, installedPath, version);
+    json record = makeRecord(package, installedPath, version, known);
     const auto found = replaceable.find(package);
     if (found != replaceable.end()) {
-        *found->second = std::move(record);
+        // The same record again changes nothing: a scan that finds what the file says leaves
+        // the file alone.
+        if (*found->second != record) {
+            *found->second = std::move(record);
+            modified = true;
+        }
         return;
     }
+    modified = true;
     if (document.is_null())
         document = json::array();
     if (!document.is_array()) {

@@ -11,8 +11,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CKQHoverTextLabel;
@@ -309,7 +311,12 @@ private:
     void takeImageRequests();
     void loadImages();
     VSTGUI::PlatformBitmapPtr fetchImage(const std::string& host, const std::string& url, const std::string& path);
+    // A bitmap of the bundle, read on first use and kept with the page: every setup builds all
+    // views anew, and decoding the pictures again cost a quarter of it.
+    VSTGUI::SharedPointer<VSTGUI::CBitmap> bundleBitmap(const char* name, double scaleFactor);
 
+    // Bundle bitmaps by name and scale, the window's thread's alone.
+    std::map<std::pair<std::string, double>, VSTGUI::SharedPointer<VSTGUI::CBitmap>> bundleBitmaps;
     // The radio and checkbox bitmaps of the current set of controls.
     VSTGUI::SharedPointer<VSTGUI::CBitmap> radioBitmap;
     VSTGUI::SharedPointer<VSTGUI::CBitmap> checkboxBitmap;

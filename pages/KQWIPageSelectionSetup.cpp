@@ -49,13 +49,6 @@ bool startsWith(const char* text, const char* prefix)
     return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
 }
 
-// A bitmap of the bundle, held by the pointer: the views it is given to keep their own
-// references.
-SharedPointer<CBitmap> bundleBitmap(const char* name, double scaleFactor)
-{
-    return SharedPointer<CBitmap>(loadBitmap(name, scaleFactor), false);
-}
-
 CViewContainer* addImageView(CViewContainer* container, const CRect& rect, CBitmap* bitmap)
 {
     auto* view = new CViewContainer(rect);
@@ -87,6 +80,15 @@ std::string userLabelText()
 }
 
 } // namespace
+
+// Held by the page and by the views it is given to, each with its own reference.
+SharedPointer<CBitmap> KQWIPageSelection::bundleBitmap(const char* name, double scaleFactor)
+{
+    SharedPointer<CBitmap>& bitmap = bundleBitmaps[{name, scaleFactor}];
+    if (bitmap.get() == nullptr)
+        bitmap = SharedPointer<CBitmap>(loadBitmap(name, scaleFactor), false);
+    return bitmap;
+}
 
 // The tree first: its rows live in containers that go with the views.
 void KQWIPageSelection::removeControls()

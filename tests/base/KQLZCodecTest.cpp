@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -305,6 +306,121 @@ TEST(KQLZCodecTest, WideMatchCopiesLeaveNoBytesBehindTheLastSymbol)
     expected[17] = 'b';
     expected[18] = 'c';
     EXPECT_EQ(expected, contents(out));
+}
+
+// Random streams long enough for the decoder's fast groups, decoded as the format reads: one
+// symbol at a time, each checked before it is copied, overlapping matches byte by byte. The
+// result and every output byte, those of a refused stream included, must be the same.
+TEST(KQLZCodecTest, LongStreamsDecodeAsTheFormatReads)
+{
+    auto plainUnpack = [](const Bytes& stream, Bytes& out) {
+        const size_t size =
+            (size_t(stream[4]) << 24) | (size_t(stream[5]) << 16) | (size_t(stream[6]) << 8) | stream[7];
+        out.assign(size, 0);
+        size_t o = 0;
+        size_t i = 8;
+        while (i < stream.size()) {
+            const uint8_t flags = stream[i++];
+            if (flags == 0) {
+                if (stream.size() - i < 8 || size - o < 8)
+                    return false;
+                std::memcpy(out.data() + o, stream.data() + i, 8);
+                i += 8;
+                o += 8;
+                continue;
+            }
+            for (int bit = 7; bit >= 0; --bit) {
+                if (i >= stream.size())
+                    return false;
+                if ((flags & (1 << bit)) == 0) {
+                    if (o >= size)
+                        return false;
+                    out[o++] = stream[i++];
+                    continue;
+                }
+                const uint8_t b1 = stream[i++];
+                if (b1 == 0)
+                    break;
+                if (i >= stream.size())
+                    return false;
+                const size_t length = (b1 & 15u) + 2;
+                const size_t distance = (size_t(b1 >> 4) << 8) | stream[i++];
+                if (distance == 0 || distance > o || length > size - o)
+                    return false;
+                for (size_t k = 0; k < length; ++k, ++o)
+                    out[o] = out[o - distance];
+            }
+        }
+        return true;
+    };
+
+    std::mt19937 random(11);
+    int refused = 0;
+    for (int round = 0; round < 400; ++round) {
+        // Every even stream is sound; odd ones also hold overlapping matches, end markers inside,
+        // bad distances, a cut end or a declared size that is too small or too large.
+        const bool odd = round % 2 == 1;
+        Bytes groups;
+        size_t produced = 0;
+        const size_t symbols = 100 + random() % 1500;
+        for (size_t done = 0; done < symbols;) {
+            const size_t flagAt = groups.size();
+            groups.push_back(0);
+            if (random() % 8 == 0) {
+                for (int k = 0; k < 8; ++k)
+                    groups.push_back(uint8_t(random()));
+                produced += 8;
+                done += 8;
+                continue;
+            }
+            for (int bit = 7; bit >= 0; --bit, ++done) {
+                if (produced < 3 || random() % 3 == 0) {
+                    groups.push_back(uint8_t(random()));
+                    ++produced;
+                    continue;
+                }
+                groups[flagAt] |= uint8_t(1 << bit);
+                if (odd && random() % 200 == 0) {
+                    groups.push_back(0);
+                    break;
+                }
+                const size_t length = 3 + random() % 15;
+                const size_t farthest = std::min<size_t>(produced, 4095);
+                size_t distance = length + random() % 4096;
+                if (odd && random() % 10 == 0)
+                    distance = 1 + random() % length;
+                if (odd && random() % 500 == 0)
+                    distance = random() % 2 == 0 ? 0 : produced + 1 + random() % 8;
+                else if (distance > farthest)
+                    distance = 1 + random() % farthest;
+                if (distance > 4095)
+                    distance = 4095;
+                groups.push_back(uint8_t(((distance >> 8) << 4) | (length - 2)));
+                groups.push_back(uint8_t(distance & 0xFF));
+                produced += length;
+            }
+        }
+        size_t declared = produced;
+        if (odd && random() % 4 == 0)
+            declared = random() % 2 == 0 ? produced - random() % 40 : produced + random() % 40;
+        if (odd && random() % 4 == 0)
+            groups.resize(groups.size() - random() % 20);
+        const Bytes input = stream(uint32_t(declared), groups);
+
+        SCOPED_TRACE("round " + std::to_string(round));
+        Bytes expected;
+        const bool accepted = plainUnpack(input, expected);
+        refused += accepted ? 0 : 1;
+        KQData in;
+        KQData out;
+        fill(in, input);
+        KQLZCodec codec;
+        ASSERT_EQ(accepted, codec.unpack(&in, &out));
+        ASSERT_EQ(expected, contents(out));
+    }
+    // Both kinds came up.
+    EXPECT_GT(refused, 20);
+    EXPECT_LT(refused, 380);
 }
 
 TEST(KQLZCodecTest, PackGivesTheStreamOfTheFullWindowSearch)

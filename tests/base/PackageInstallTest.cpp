@@ -252,6 +252,92 @@ TEST_F(PackageInstallTest, PassesFailAtTheirFirstBrokenNode)
     EXPECT_TRUE(fs::is_directory(target));
 }
 
+// Enough files over enough folders that several are written at once: the result is that of
+// writing them one by one in node order.
+TEST_F(PackageInstallTest, ManyFilesInSeveralFoldersInstallAsInNodeOrder)
+{
+    const std::string target = root.path() + "/many";
+    const int modes[] = {0644, 0600, 0755, 0640};
+    KQPackageWriter writer;
+    for (int f = 0; f < 5; ++f)
+        writer.addDirectory("F" + std::to_string(f), 0755);
+    writer.addFile("F1/twice", std::string("first"), 0644);
+    for (int i = 0; i < 200; ++i) {
+        const std::string content(static_cast<size_t>(1 + i * 7), static_cast<char>('a' + i % 26));
+        writer.addFile("F" + std::to_string(i % 5) + "/f" + std::to_string(i), content, modes[i % 4]);
+    }
+    writer.addFile("top", std::string("at the root"), 0600);
+    // The same file by another spelling, later in node order: its bytes win.
+    writer.addFile("./F1//twice", std::string("second"), 0600);
+    ASSERT_TRUE(install(writer, target)) << KQWIDataHelper::lastErrorStr1 << KQWIDataHelper::lastErrorStr2;
+
+    for (int i = 0; i < 200; ++i) {
+        SCOPED_TRACE(i);
+        const std::string path = target + "/F" + std::to_string(i % 5) + "/f" + std::to_string(i);
+        EXPECT_EQ(std::string(static_cast<size_t>(1 + i * 7), static_cast<char>('a' + i % 26)), readText(path));
+        EXPECT_EQ(modes[i % 4], modeOf(path));
+    }
+    EXPECT_EQ("at the root", readText(target + "/top"));
+    EXPECT_EQ("second", readText(target + "/F1/twice"));
+    EXPECT_EQ(0600, modeOf(target + "/F1/twice"));
+}
+
+TEST_F(PackageInstallTest, ManyFilesFailAtTheFirstBrokenNodeInNodeOrder)
+{
+    const std::string target = root.path() + "/broken";
+    const std::string outside = root.path() + "/outside";
+    const std::vector<uint8_t> undecodable = {'k', 'q', '7', '7', 0, 0, 0, 2, 0xFF};
+    struct Case
+    {
+        const char* what;
+        // Node positions (counted among the file nodes) of the two broken nodes.
+        int undecodableAt;
+        int unfolderedAt;
+        bool linkedFolder;
+        std::string title;
+        std::string detail;
+        int firstBroken;
+    };
+    const Case cases[] = {
+        {"payload that does not decode, then a file without its folder", 120, 160, false, "Error", "Unpack failed.",
+         120},
+        {"a file without its folder, then a payload that does not decode", 160, 120, false,
+         "Couldn't set file attributes", target + "/Missing/f120", 120},
+        {"a folder that is a link leading out, before both", 160, 170, true, "Error", "Invalid path in package.", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(target);
+        fs::remove_all(outside);
+        fs::create_directories(target);
+        fs::create_directories(outside);
+        KQPackageWriter writer;
+        for (int f = 0; f < 5; ++f) {
+            if (c.linkedFolder && f == 3)
+                fs::create_directory_symlink(outside, target + "/F3");
+            else
+                writer.addDirectory("F" + std::to_string(f), 0755);
+        }
+        std::vector<std::string> paths;
+        for (int i = 0; i < 200; ++i) {
+            std::string path = "F" + std::to_string(i % 5) + "/f" + std::to_string(i);
+            if (i == c.unfolderedAt)
+                path = "Missing/f" + std::to_string(i);
+            if (i == c.undecodableAt)
+                writer.addRawNode(nodeFile, 0644, path, undecodable);
+            else
+                writer.addFile(path, "file " + std::to_string(i), 0644);
+            paths.push_back(path);
+        }
+        EXPECT_FALSE(install(writer, target));
+        expectFailure(c.title, c.detail);
+        for (int i = 0; i < c.firstBroken; ++i)
+            EXPECT_EQ("file " + std::to_string(i), readText(target + "/" + paths[i])) << paths[i];
+        EXPECT_FALSE(fs::exists(fs::symlink_status(target + "/" + paths[c.firstBroken])));
+        EXPECT_TRUE(fs::is_empty(outside));
+    }
+}
+
 TEST_F(PackageInstallTest, SigningWrapperGetsItsLink)
 {
     const std::string target = root.path() + "/aax";

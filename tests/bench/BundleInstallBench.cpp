@@ -229,7 +229,7 @@ int main(int argc, char** argv)
         const int status = runOnPrivateBus(argv);
         if (status != 77)
             return status;
-        RatioReporter::report(what, 0, atMost(1.5));
+        RatioReporter::report(what, 0, atMost(0.9));
         return 0;
     }
     // Plays the main loop: blocks the helper client posts to the main thread run here.
@@ -245,7 +245,7 @@ int main(int argc, char** argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     Setup& s = setup();
-    RatioReporter::report(what, reporter.timeRatio("installBundle", "tarExtract"), atMost(1.5));
+    RatioReporter::report(what, reporter.timeRatio("installBundle", "tarExtract"), atMost(0.9));
 
     // The application reads one member at a time; the helper reads each from the bundle itself.
     emptyFolder(s.installed);

@@ -209,9 +209,9 @@ int main(int argc, char** argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     RatioReporter::report("catalogue reply decode and parse time / libxml2 tree time",
-                          reporter.timeRatio("decodeAndParse", "libxml2Tree"), atMost(3));
+                          reporter.timeRatio("decodeAndParse", "libxml2Tree"), atMost(1.0));
     RatioReporter::report("installed-status scan time / find time", reporter.timeRatio("installedScan", "findListing"),
-                          atMost(2));
+                          atMost(0.6));
     xmlCleanupParser();
     return 0;
 }

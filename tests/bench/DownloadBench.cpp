@@ -211,7 +211,7 @@ int main(int argc, char** argv)
                 reporter.rate["kitloomDownload"] / (1 << 20), reporter.rate["curlDownload"] / (1 << 20),
                 static_cast<double>(peak) / (1 << 20));
     RatioReporter::report("32 x 32 MiB download, checked and stored, worker / curl into files (median of 5)", ratio,
-                          atLeast(0.8));
+                          atLeast(1.0));
     RatioReporter::report("peak resident memory of a run / (largest package + 64 MiB)",
                           static_cast<double>(peak) / limit, atMost(1.0));
     return ratio > 0 ? 0 : 1;

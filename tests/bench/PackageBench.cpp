@@ -224,9 +224,9 @@ int main(int argc, char** argv)
     std::printf("unpack %.0f MB/s, memcpy %.0f MB/s\n", reporter.rate["unpack"] / 1e6, reporter.rate["copy"] / 1e6);
     RatioReporter::report("verifyPackage / OpenSSL MD5 throughput", reporter.rateRatio("verifyPackage", "opensslMd5"),
                           atLeast(0.9));
-    RatioReporter::report("kq77 unpack / memcpy throughput", reporter.rateRatio("unpack", "copy"), atLeast(0.25));
+    RatioReporter::report("kq77 unpack / memcpy throughput", reporter.rateRatio("unpack", "copy"), atLeast(0.35));
     RatioReporter::report("installPackage time / tar time, 10,000 files",
-                          reporter.timeRatio("installPackage", "tarExtract"), atMost(1.3));
+                          reporter.timeRatio("installPackage", "tarExtract"), atMost(0.7));
     if (reporter.rate.count("installPackage") != 0 || reporter.rate.count("tarExtract") != 0) {
         std::error_code ignored;
         fs::remove_all(smallTree().folder, ignored);

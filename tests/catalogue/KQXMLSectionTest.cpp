@@ -213,3 +213,63 @@ TEST(KQXMLSectionTest, CommentsRemovedAsByRepeatedSearch)
         ASSERT_EQ(byRule(text), cleaned) << text;
     }
 }
+
+// Random fragments cleaned and read as the rules say, with plain searches from the start: the
+// header's first occurrence, comments, the strip characters, then elements in order.
+TEST(KQXMLSectionTest, ReadsAsThePlainRules)
+{
+    const auto cleanedByRule = [](std::string text, const std::string& strip) {
+        const size_t at = text.find(header);
+        if (at != std::string::npos)
+            text.erase(at, header.size());
+        for (;;) {
+            const size_t open = text.find("<!--");
+            const size_t close = open == std::string::npos ? open : text.find("-->", open);
+            if (close == std::string::npos)
+                break;
+            text.erase(open, close + 3 - open);
+        }
+        std::string kept;
+        for (const char c : text) {
+            if (strip.find(c) == std::string::npos)
+                kept += c;
+        }
+        return kept;
+    };
+    const char* const pieces[] = {"<a>", "</a>", "<b>", "</b>", "<ab>", "</ab>", "</a", "<", "/", ">", "x",
+                                  " ", "\n", "\t", "\r", "<?", "<?xml", "<!--", "-->", "</", "<>", "</>",
+                                  "a", "?"};
+    const char* const tags[] = {"a", "b", "ab", ""};
+    const char* const strips[] = {"\t\n\r", "\n", "", "ab\n\t/"};
+    std::mt19937 random(5);
+    for (int round = 0; round < 20000; ++round) {
+        std::string text;
+        const size_t count = random() % 14;
+        for (size_t i = 0; i < count; ++i)
+            text += random() % 30 == 0 ? header : std::string(pieces[random() % std::size(pieces)]);
+        const std::string strip = strips[random() % std::size(strips)];
+        SCOPED_TRACE("text \"" + text + "\" strip \"" + strip + "\"");
+
+        std::string rest = cleanedByRule(text, strip);
+        std::string scratch = text;
+        KQXMLSection section(scratch, strip, header);
+        ASSERT_EQ(rest, section.getText());
+        for (int read = 0; read < 4; ++read) {
+            const std::string tag = tags[random() % std::size(tags)];
+            const std::string opening = "<" + tag + ">";
+            const std::string closing = "</" + tag + ">";
+            const size_t close = rest.compare(0, opening.size(), opening) == 0 ? rest.find(closing) : std::string::npos;
+            KQXMLNode node;
+            node.setValue("kept");
+            ASSERT_EQ(close != std::string::npos, section.getSection(tag, &node)) << tag;
+            if (close == std::string::npos) {
+                EXPECT_STREQ("kept", node.getString());
+                continue;
+            }
+            EXPECT_EQ(close > opening.size() ? rest.substr(opening.size(), close - opening.size()) : "",
+                      node.getString());
+            rest.erase(0, close + closing.size());
+            ASSERT_EQ(rest, section.getText());
+        }
+    }
+}

@@ -58,7 +58,8 @@ TEST(WebInstallerDataDecodeTest, NestedReferences)
 TEST(WebInstallerDataDecodeTest, OnePassEqualsTheRepeatedSearch)
 {
     const char* const pieces[] = {"&", "amp;", "&amp;", "#38;", "&#38;", "#59;", "&#59", "&#59;", ";", "lt;",
-                                  "&#", "3", "8", "5", "9", "a", "amp", "#", "quot;", "&#35;", "x"};
+                                  "&#", "3", "8", "5", "9", "a", "amp", "#", "quot;", "&#35;", "x",
+                                  "4", "0", "&#40;", "gt;"};
     std::mt19937 random(8);
     WebInstallerData data(nullptr, nullptr);
     for (int round = 0; round < 5000; ++round) {

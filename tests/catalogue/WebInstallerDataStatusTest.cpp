@@ -254,6 +254,35 @@ TEST(WebInstallerDataStatusTest, ScanWithoutProductsOrFindingsWritesNothing)
     EXPECT_FALSE(std::filesystem::exists(WebInstallerData::getLocalJsonPath()));
 }
 
+// The file is replaced through a new file made while the old one still exists, so an unchanged
+// inode shows that a scan left the file alone.
+TEST(WebInstallerDataStatusTest, RescanWritesTheFileOnlyWhenAFindingChanged)
+{
+    const std::string vst3 = systemRootPath(vst3Folder);
+    makeBundle(vst3 + "/Same.vst3", xmlInfoPlist("1.0"));
+    Catalogue catalogue(1);
+    catalogue.product("Same", 0);
+    addToList(catalogue.data.fileInfoMaps[0], listed("Same.vst3.mac64.ovpackage", {"Same.vst3"}, "1.0"));
+    const std::string path = WebInstallerData::getLocalJsonPath();
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    const auto inode = [&path] {
+        struct stat info{};
+        return stat(path.c_str(), &info) == 0 ? info.st_ino : ino_t(0);
+    };
+
+    EXPECT_EQ(0, catalogue.data.queryUpdatedPackages());
+    const ino_t first = inode();
+    const std::string written = readText(path);
+    ASSERT_NE(ino_t(0), first);
+    EXPECT_EQ(0, catalogue.data.queryUpdatedPackages());
+    EXPECT_EQ(first, inode());
+    EXPECT_EQ(written, readText(path));
+
+    std::ofstream(vst3 + "/Same.vst3/Contents/Info.plist") << xmlInfoPlist("1.1");
+    EXPECT_EQ(0, catalogue.data.queryUpdatedPackages());
+    EXPECT_NE(std::string::npos, readText(path).find("\"1.1\""));
+}
+
 TEST(WebInstallerDataStatusTest, CancelStopsAfterThePackageInHand)
 {
     const std::string vst3 = systemRootPath(vst3Folder);
