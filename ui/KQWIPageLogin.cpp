@@ -4,6 +4,7 @@
 #include "ui/CKQWILinkButton.h"
 #include "ui/CKQWIOnOffButton.h"
 #include "ui/CKQWatermarkTextEdit.h"
+#include "ui/KQUtilsDesktop.h"
 #include "ui/KQWIResources.h"
 #include "ui/KQWIUIConstants.h"
 #include "ui/KQWIUIHelpers.h"

@@ -3,6 +3,7 @@
 #include "ui/CKQWIKickButton.h"
 #include "ui/CKQWILinkButton.h"
 #include "ui/CKQWIProgressBar.h"
+#include "ui/KQUtilsDesktop.h"
 #include "ui/KQWIResources.h"
 #include "ui/KQWIUIConstants.h"
 #include "ui/KQWIUIHelpers.h"
