@@ -145,6 +145,19 @@ void KQWIPageLogin::setVisible(bool show, VSTGUI::CFrame*)
     setVisible(true);
 }
 
+void KQWIPageLogin::doIdleThings(bool current)
+{
+    if (emailField == nullptr)
+        return;
+    if (current && passwordField != nullptr
+        && (emailField->getAndClearReturnPressed() || passwordField->getAndClearReturnPressed()))
+        reportResult(resultSignIn);
+    if (focusRequested.load() != 0) {
+        emailField->requestFocus();
+        focusRequested.exchange(0);
+    }
+}
+
 void KQWIPageLogin::valueChanged(VSTGUI::CControl* control)
 {
     if (control == nullptr)
