@@ -50,7 +50,8 @@ public:
     void valueChanged(VSTGUI::CControl* control) override;
     // The editor's show: the next idle step builds the prompt.
     void requestPrompt();
-    // Set before the page is shown: a mandatory update offers "Exit" instead of "Not now".
+    // Set before the page is shown: a mandatory update offers "Exit" (result 3) instead of
+    // "Not now" (result 2).
     void setMandatory(bool isMandatory);
     // The idle step, main thread: builds the requested view when it differs from the one shown,
     // then, while the update runs, lets the bar creep.
