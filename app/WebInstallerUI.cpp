@@ -426,20 +426,6 @@ void WebInstallerUI::idle()
     PluginGUIEditor::idle();
 }
 
-double WebInstallerUI::creepScanProgress(double shown, float real)
-{
-    double next = shown < real ? real : shown + 0.01;
-    if (real < 1.0f)
-        next = std::min(next, 0.9);
-    return next;
-}
-
-uint64_t WebInstallerUI::creepUpdatePercent(uint64_t shown, uint64_t real)
-{
-    const uint64_t next = real > shown ? real : shown + 2;
-    return std::min(next, real + 90);
-}
-
 uint32_t WebInstallerUI::editorTicks()
 {
     return getTicks();

@@ -84,12 +84,6 @@ public:
     const std::string& getDestinationFolder() const { return destinationFolder; }
     const std::string& getExportPath() const { return exportPath; }
 
-    // The progress creeps of the idle step: the scan bar moves to the real value when that is
-    // ahead, else by 0.01, and stays at most 0.9 until the work is done; the update bar moves
-    // to the real percentage when that is ahead, else by 2, and never passes real + 90.
-    static double creepScanProgress(double shown, float real);
-    static uint64_t creepUpdatePercent(uint64_t shown, uint64_t real);
-
     // Visiting order of showPage, and creation order of setupPages.
     static constexpr KQWIPageId pageOrder[] = {pageIdEula, pageIdWelcome, pageIdLogin, pageIdGetMetadata,
                                                pageIdSelection, pageIdDownload, pageIdInstallation,
@@ -111,7 +105,6 @@ protected:
     // The installation page's copies of the export targets.
     virtual void passExportTargets();
     virtual void idleSelection();
-    // Return pressed in a sign-in field signs in; a focus request moves the focus.
     virtual void idleLogin();
     virtual void idleMetadata();
     virtual void idleScan();

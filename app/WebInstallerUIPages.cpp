@@ -5,8 +5,6 @@
 #include "pages/KQWIPageDownload.h"
 #include "pages/KQWIPageInstallation.h"
 #include "pages/KQWIPageSelection.h"
-#include "ui/CKQWIProgressBar.h"
-#include "ui/CKQWatermarkTextEdit.h"
 #include "ui/KQWIPageEula.h"
 #include "ui/KQWIPageGetMetadata.h"
 #include "ui/KQWIPageInstallationComplete.h"
@@ -17,17 +15,9 @@
 #include "ui/KQWIPageUpdate.h"
 #include "ui/KQWIPageVSTPath.h"
 #include "ui/KQWIPageWelcome.h"
-#include "catalogue/WebInstallerData.h"
 #include "platform/vstgui/CFrame.h"
 
-#include <algorithm>
-
 using VSTGUI::CRect;
-
-static float clampedBarValue(double value)
-{
-    return static_cast<float>(std::clamp(value, 0.0, 1.0));
-}
 
 void WebInstallerUI::forgetPages()
 {
@@ -146,7 +136,7 @@ void WebInstallerUI::showPageView(int id, bool shown)
     case pageIdInstallationFailed: pageInstallationFailed->setVisible(shown, nullptr); return;
     case pageIdUpdate:
         if (shown)
-            pageUpdate->requestedState.store(KQWIPageUpdate::statePrompt);
+            pageUpdate->requestPrompt();
         page->setVisible(shown);
         return;
     case pageIdPreferences:
@@ -171,7 +161,7 @@ void WebInstallerUI::handOverTo(int id)
 void WebInstallerUI::setUpdateMandatory(bool mandatory)
 {
     if (pageUpdate != nullptr)
-        pageUpdate->mandatory.exchange(mandatory);
+        pageUpdate->setMandatory(mandatory);
 }
 
 void WebInstallerUI::replaceSelectionPage()
@@ -204,8 +194,7 @@ void WebInstallerUI::passExportTargets()
 {
     if (pageInstallation == nullptr)
         return;
-    pageInstallation->destinationFolder = destinationFolder;
-    pageInstallation->exportPath = exportPath;
+    pageInstallation->setExportTargets(destinationFolder, exportPath);
 }
 
 void WebInstallerUI::idleSelection()
@@ -216,17 +205,8 @@ void WebInstallerUI::idleSelection()
 
 void WebInstallerUI::idleLogin()
 {
-    if (pageLogin == nullptr)
-        return;
-    // The password field is asked only when the e-mail field says no, so a Return in each
-    // counts once each.
-    if (currentPage == pageIdLogin && pageLogin->emailField != nullptr && pageLogin->passwordField != nullptr
-        && (pageLogin->emailField->getAndClearReturnPressed() || pageLogin->passwordField->getAndClearReturnPressed()))
-        pageLogin->reportResult(KQWIPageLogin::resultSignIn);
-    if (pageLogin->focusRequested.load() != 0 && pageLogin->emailField != nullptr) {
-        pageLogin->emailField->requestFocus();
-        pageLogin->focusRequested.exchange(0);
-    }
+    if (pageLogin != nullptr)
+        pageLogin->doIdleThings(currentPage == pageIdLogin);
 }
 
 void WebInstallerUI::idleMetadata()
@@ -235,21 +215,10 @@ void WebInstallerUI::idleMetadata()
         pageGetMetadata->doIdleThings();
 }
 
-// A busy progress lock skips the update: the main thread never waits for the scan.
 void WebInstallerUI::idleScan()
 {
-    KQWIPageQueryUpdatedPackages* page = pageQueryUpdatedPackages;
-    if (page == nullptr || page->data == nullptr)
-        return;
-    float progress = 0.0f;
-    if (page->data->tryGetProgress(progress)) {
-        page->shownProgress = creepScanProgress(page->shownProgress, progress);
-        if (page->progressBar != nullptr) {
-            page->progressBar->value = clampedBarValue(page->shownProgress);
-            page->progressBar->setDirty(true);
-        }
-    }
-    page->setDirty(true);
+    if (pageQueryUpdatedPackages != nullptr)
+        pageQueryUpdatedPackages->doIdleThings();
 }
 
 void WebInstallerUI::idleDownload()
@@ -266,16 +235,6 @@ void WebInstallerUI::idleInstallation()
 
 void WebInstallerUI::idleUpdate()
 {
-    KQWIPageUpdate* page = pageUpdate;
-    if (page == nullptr)
-        return;
-    page->idleStep();
-    if (page->shownState != KQWIPageUpdate::stateRunning)
-        return;
-    page->shownPercent = creepUpdatePercent(page->shownPercent, page->realPercent.load());
-    if (page->progressBar != nullptr) {
-        page->progressBar->value = clampedBarValue(static_cast<double>(page->shownPercent) / 100.0);
-        page->progressBar->setDirty(true);
-    }
-    page->invalid();
+    if (pageUpdate != nullptr)
+        pageUpdate->doIdleThings();
 }

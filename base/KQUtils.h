@@ -34,13 +34,6 @@ uint64_t kq_urlencode(char* dst, const char* src, uint64_t size);
 // Milliseconds of the monotonic clock.
 uint64_t kq_ticks();
 
-// These two are defined in base_desktop (on the toolkit), which only the application links, so
-// that the helper and the remover load no GUI library.
-// Opens the URL with the desktop's default handler; main thread only.
-bool kq_openurl(const char* url);
-// A modal informational alert; false without a display. `parent` is not used; main thread only.
-bool kq_message(const void* parent, const char* title, const char* text);
-
 FILE* kq_fopen(const char* path, const char* mode);
 int kq_remove(const char* path);
 // One directory with exactly `mode` (the creation mask is 0 meanwhile); parents are not made.

@@ -1,13 +1,13 @@
 #include "pages/KQWIPageInstallation.h"
 
 #include "ui/CKQWIProgressBar.h"
+#include "ui/KQWIProgressPageLayout.h"
 #include "ui/KQWIResources.h"
 #include "ui/KQWIUIConstants.h"
 #include "ui/KQWIUIHelpers.h"
 #include "services/KQWIInstallationHelperConnection.h"
 #include "catalogue/WebInstallerData.h"
 #include "base/KQMutex.h"
-#include "platform/vstgui/CBitmap.h"
 #include "platform/vstgui/CTextLabel.h"
 
 #include <algorithm>
@@ -47,40 +47,24 @@ KQWIPageInstallation::KQWIPageInstallation(VSTGUI::IControlListener* editorListe
 
 void KQWIPageInstallation::setupPage()
 {
-    setBackgroundColor(uiColorTable[4]);
-
-    auto* logo = new VSTGUI::CViewContainer(resources->logoRect);
-    logo->setBackground(resources->logoBitmap);
-    addView(logo);
-
-    titleLabel = createTextLabel(headerRect, "INSTALLATION PROGRESS", uiColorTable[8], uiColorTable[10],
-                                 VSTGUI::kCenterText, resources->fonts[15], uiColorTable[10]);
-    addView(titleLabel);
-
-    VSTGUI::CBitmap* frameBitmap = loadBitmap("ProgressBarFrame.png", 2.0);
-    const double fw = frameBitmap->getWidth();
-    const double fh = frameBitmap->getHeight();
-    barFrame = new VSTGUI::CViewContainer(CRect(353, 156, 353 + fw, 157 + fh));
-    barFrame->setBackground(frameBitmap);
-    addView(barFrame);
-    frameBitmap->forget();
-
-    const CRect barRect(355, 159, 351 + fw, 155 + fh);
-    bar = new CKQWIProgressBar(barRect);
-    addView(bar);
-    barLabel = createTextLabel(barRect, "", uiColorTable[1], uiColorTable[10], VSTGUI::kCenterText,
-                               resources->fonts[6], uiColorTable[10]);
-    addView(barLabel);
+    addProgressPageHead(this, "INSTALLATION PROGRESS", titleLabel, barFrame, bar, barLabel);
 
     connectionLabel = createTextLabel(CRect(5, 5, 400, 20), "", uiColorTable[1], uiColorTable[10],
                                       VSTGUI::kLeftText, resources->fonts[18], uiColorTable[10]);
     connectionLabel->setVisible(false);
     addView(connectionLabel);
 
+    const double fw = barFrame->getViewSize().getWidth();
     addView(createTextLabel(CRect(358, 216, 358 + fw, 236), "The installation process may take some time.",
                             uiColorTable[6], uiColorTable[10], VSTGUI::kCenterText, resources->fonts[20],
                             uiColorTable[10]));
     setVisible(false);
+}
+
+void KQWIPageInstallation::setExportTargets(const std::string& folder, const std::string& path)
+{
+    destinationFolder = folder;
+    exportPath = path;
 }
 
 void KQWIPageInstallation::setBarVisible(bool visible)

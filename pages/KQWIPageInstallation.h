@@ -78,6 +78,9 @@ public:
     InstallationStatus getStatus();
     // The idle step, main thread; the editor calls it every 81 ms or more while page 8 is current.
     void doIdleThings();
+    // Copies of the editor's export targets: the Venue folder and the bundle file; main thread,
+    // before the page is shown.
+    void setExportTargets(const std::string& folder, const std::string& path);
 
     // KQThread routines; the argument is the page. Each returns null.
     static void* handleInstallationFunc(void* page);

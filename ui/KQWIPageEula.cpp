@@ -4,6 +4,7 @@
 #include "ui/CKQWIKickButton.h"
 #include "ui/CKQWIScrollView.h"
 #include "ui/CKQWIView.h"
+#include "ui/KQUtilsDesktop.h"
 #include "ui/KQWIResources.h"
 #include "ui/KQWIUIConstants.h"
 #include "ui/KQWIUIHelpers.h"

@@ -2,14 +2,13 @@
 
 #include "ui/CKQWIKickButton.h"
 #include "ui/CKQWIProgressBar.h"
+#include "ui/KQWIProgressCreep.h"
 #include "ui/KQWIProgressPageLayout.h"
 #include "ui/KQWIResources.h"
 #include "ui/KQWIUIHelpers.h"
 #include "catalogue/UserData.h"
 #include "catalogue/WebInstallerData.h"
 #include "platform/vstgui/CTextLabel.h"
-
-#include <algorithm>
 
 using VSTGUI::CRect;
 
@@ -148,12 +147,6 @@ void KQWIPageGetMetadata::doIdleThings()
     }
     if (requested != 0)
         return;
-    float progress = 0.0f;
-    if (data->tryGetProgress(progress)) {
-        shownProgress = shownProgress < progress ? progress : shownProgress + 0.01;
-        if (progress < 1.0f && shownProgress > 0.9)
-            shownProgress = 0.9;
-        progressBar->value = static_cast<float>(std::clamp(shownProgress, 0.0, 1.0));
-    }
+    creepProgressBar(*data, shownProgress, *progressBar);
     setDirty(true);
 }

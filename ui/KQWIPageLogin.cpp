@@ -4,6 +4,7 @@
 #include "ui/CKQWILinkButton.h"
 #include "ui/CKQWIOnOffButton.h"
 #include "ui/CKQWatermarkTextEdit.h"
+#include "ui/KQUtilsDesktop.h"
 #include "ui/KQWIResources.h"
 #include "ui/KQWIUIConstants.h"
 #include "ui/KQWIUIHelpers.h"
@@ -142,6 +143,19 @@ void KQWIPageLogin::setVisible(bool show, VSTGUI::CFrame*)
     stayLoggedInBox->setValue(user.stayLoggedIn ? 1.0f : 0.0f);
     focusRequested.exchange(1);
     setVisible(true);
+}
+
+void KQWIPageLogin::doIdleThings(bool current)
+{
+    if (emailField == nullptr)
+        return;
+    if (current && passwordField != nullptr
+        && (emailField->getAndClearReturnPressed() || passwordField->getAndClearReturnPressed()))
+        reportResult(resultSignIn);
+    if (focusRequested.load() != 0) {
+        emailField->requestFocus();
+        focusRequested.exchange(0);
+    }
 }
 
 void KQWIPageLogin::valueChanged(VSTGUI::CControl* control)

@@ -18,8 +18,8 @@ class COnOffButton;
 
 // Page 2: e-mail address, password, the save-password and stay-logged-in switches, "Log In" and
 // the registration and forgotten-password links. Every edit goes straight into UserData; the
-// page keeps no credentials of its own. Reports 8 (sign in). Main thread only; the editor's
-// idle step polls the fields' Return flags and focusRequested.
+// page keeps no credentials of its own. Reports 8 (sign in). Main thread only; the idle step
+// polls the fields' Return flags and focusRequested.
 class KQWIPageLogin : public KQWIPageBase
 {
 public:
@@ -41,6 +41,11 @@ public:
     void setVisible(bool show, VSTGUI::CFrame* frame);
     using CViewContainer::setVisible;
     void valueChanged(VSTGUI::CControl* control) override;
+    // The idle step; the editor calls it every 501 ms or more, `current` telling whether page 2
+    // is the current page. While it is, a Return pressed in a field signs in (the password
+    // field is asked only when the e-mail field says no, so a Return in each counts once). A
+    // focus request moves the focus into the e-mail field in either case.
+    void doIdleThings(bool current);
 
     // The web site of the maker (setting OV_WEBSITE) and a path on it.
     static std::string webSiteAddress(const char* path);

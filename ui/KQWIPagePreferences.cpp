@@ -3,6 +3,7 @@
 #include "ui/CKQWIKickButton.h"
 #include "ui/CKQWILinkButton.h"
 #include "ui/CKQWIScrollView.h"
+#include "ui/KQUtilsDesktop.h"
 #include "ui/KQWIReleaseNotes.h"
 #include "ui/KQWIResources.h"
 #include "ui/KQWIUIConstants.h"

@@ -2,6 +2,7 @@
 
 #include "ui/CKQWIKickButton.h"
 #include "ui/CKQWIProgressBar.h"
+#include "ui/KQWIProgressCreep.h"
 #include "ui/KQWIProgressPageLayout.h"
 #include "ui/KQWIResources.h"
 #include "catalogue/WebInstallerData.h"
@@ -56,6 +57,14 @@ void KQWIPageQueryUpdatedPackages::stopWorkers()
 {
     if (data != nullptr)
         data->requestScanCancel();
+}
+
+void KQWIPageQueryUpdatedPackages::doIdleThings()
+{
+    if (data == nullptr)
+        return;
+    creepProgressBar(*data, shownProgress, *progressBar);
+    setDirty(true);
 }
 
 void* KQWIPageQueryUpdatedPackages::handleQueryFunc(void* argument)

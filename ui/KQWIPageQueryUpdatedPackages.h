@@ -12,7 +12,7 @@ class CTextLabel;
 // Page 14: each show starts one worker that scans the disk for installed plug-ins and their
 // versions, with a progress bar and "Cancel scan"; the worker reports result 1 when the scan
 // ends, finished or cancelled; without the catalogue it scans nothing and reports 1 at once. The
-// editor's idle step makes the bar creep (shownProgress). The worker runs in `workers`.
+// idle step makes the bar creep (shownProgress). The worker runs in `workers`.
 class KQWIPageQueryUpdatedPackages : public KQWIPageBase
 {
 public:
@@ -31,6 +31,9 @@ public:
     void valueChanged(VSTGUI::CControl* control) override;
     // Asks the running scan to stop, as "Cancel scan" does.
     void stopWorkers() override;
+    // The idle step, main thread; the editor calls it every 161 ms or more while page 14 is
+    // current. Without the catalogue it does nothing.
+    void doIdleThings();
 
     // KQThread routine; the argument is the page, which must outlive the scan. Returns null.
     static void* handleQueryFunc(void* page);

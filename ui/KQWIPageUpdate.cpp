@@ -3,6 +3,8 @@
 #include "ui/CKQWIKickButton.h"
 #include "ui/CKQWILinkButton.h"
 #include "ui/CKQWIProgressBar.h"
+#include "ui/KQUtilsDesktop.h"
+#include "ui/KQWIProgressCreep.h"
 #include "ui/KQWIResources.h"
 #include "ui/KQWIUIConstants.h"
 #include "ui/KQWIUIHelpers.h"
@@ -249,7 +251,28 @@ void KQWIPageUpdate::showResult()
     resultExitButton->titleLabel->setText(exitButton->titleLabel->getText());
 }
 
-void KQWIPageUpdate::idleStep()
+void KQWIPageUpdate::requestPrompt()
+{
+    requestedState.store(statePrompt);
+}
+
+void KQWIPageUpdate::setMandatory(bool isMandatory)
+{
+    mandatory.exchange(isMandatory);
+}
+
+void KQWIPageUpdate::doIdleThings()
+{
+    showRequestedView();
+    if (shownState != stateRunning)
+        return;
+    shownPercent = creepUpdatePercent(shownPercent, realPercent.load());
+    progressBar->value = progressBarValue(static_cast<double>(shownPercent) / 100.0);
+    progressBar->setDirty(true);
+    invalid();
+}
+
+void KQWIPageUpdate::showRequestedView()
 {
     const int requested = requestedState;
     if (requested == shownState)

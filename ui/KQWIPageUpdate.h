@@ -18,8 +18,8 @@ class CTextLabel;
 // Page 12: asks whether to update the application now (prompt), runs the update on a worker
 // (running: download the update package, have the helper exchange the bundle) and shows the
 // result with "Restart", or "Retry" and a link to the download page. Results: 2 not now, 3 exit
-// (a mandatory update). The editor sets requestedState 1 on show and calls idleStep and the
-// percentage creep every 81 ms.
+// (a mandatory update). The editor requests the prompt on show and calls doIdleThings every
+// 81 ms or more while the page is current.
 //
 // Threads: the worker writes failureCode, exePath and updateResult before requestedState and
 // realPercent; the idle step reads them after it sees requestedState change. The worker runs in
@@ -48,8 +48,14 @@ public:
 
     void setupPage() override;
     void valueChanged(VSTGUI::CControl* control) override;
-    // Builds the requested view when it differs from the one shown.
-    void idleStep();
+    // The editor's show: the next idle step builds the prompt.
+    void requestPrompt();
+    // Set before the page is shown: a mandatory update offers "Exit" (result 3) instead of
+    // "Not now" (result 2).
+    void setMandatory(bool isMandatory);
+    // The idle step, main thread: builds the requested view when it differs from the one shown,
+    // then, while the update runs, lets the bar creep.
+    void doIdleThings();
 
     // KQThread routine; the argument is the page, which must outlive the worker. Returns null.
     static void* handleUpdateFunc(void* page);
@@ -98,6 +104,7 @@ protected:
 
 private:
     void runUpdate();
+    void showRequestedView();
     void showPrompt();
     void showResult();
 };

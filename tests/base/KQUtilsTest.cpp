@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <set>
@@ -146,25 +145,6 @@ TEST(KQUtilsTest, TicksCountMilliseconds)
     const uint64_t second = kq_ticks();
     EXPECT_GE(second - first, 50u);
     EXPECT_LT(second - first, 1000u);
-}
-
-TEST(KQUtilsTest, OpenUrlAndMessageFailWithoutDisplay)
-{
-    EXPECT_FALSE(kq_openurl(nullptr));
-    EXPECT_FALSE(kq_openurl("not a url"));
-    EXPECT_FALSE(kq_openurl("file:///etc/passwd"));
-
-    const char* display = std::getenv("DISPLAY");
-    const std::string saved = display != nullptr ? display : "";
-    unsetenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    const std::string savedWayland = wayland != nullptr ? wayland : "";
-    unsetenv("WAYLAND_DISPLAY");
-    EXPECT_FALSE(kq_message(nullptr, "Title", "Text"));
-    if (display != nullptr)
-        setenv("DISPLAY", saved.c_str(), 1);
-    if (wayland != nullptr)
-        setenv("WAYLAND_DISPLAY", savedWayland.c_str(), 1);
 }
 
 TEST(KQUtilsTest, FileHelpers)

@@ -3,10 +3,7 @@
 #include "tests/pages/InstallationPageFixture.h"
 #include "tests/support/PageTestSupport.h"
 #include "ui/CKQWIProgressBar.h"
-#include "ui/KQWIUIConstants.h"
-#include "ui/KQWIUIHelpers.h"
 #include "services/KQWIInstallationHelperConnection.h"
-#include "platform/vstgui/CBitmap.h"
 #include "platform/vstgui/CTextLabel.h"
 
 #include <gtest/gtest.h>
@@ -16,8 +13,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-using VSTGUI::CRect;
 
 namespace {
 
@@ -30,33 +25,17 @@ std::string text(const VSTGUI::CTextLabel* label)
 
 } // namespace
 
-TEST_F(InstallationPageTest, BuildsHiddenWithItsControls)
+// Where the controls lie is the reference image's (DrawnWhileInstalling); built, the page waits
+// hidden for its show and starts nothing.
+TEST_F(InstallationPageTest, BuildsHiddenAndStartsNothing)
 {
     EXPECT_FALSE(page->isVisible());
     EXPECT_EQ("INSTALLATION PROGRESS", text(page->titleLabel));
-    EXPECT_EQ(headerRect, page->titleLabel->getViewSize());
-    EXPECT_EQ(resources.fonts[15], page->titleLabel->getFont());
-
-    VSTGUI::CBitmap* frameBitmap = loadBitmap("ProgressBarFrame.png", 2.0);
-    const double fw = frameBitmap->getWidth();
-    const double fh = frameBitmap->getHeight();
-    frameBitmap->forget();
-    ASSERT_GT(fw, 0);
-    EXPECT_EQ(CRect(353, 156, 353 + fw, 157 + fh), page->barFrame->getViewSize());
-    EXPECT_EQ(CRect(355, 159, 351 + fw, 155 + fh), page->bar->getViewSize());
-    EXPECT_EQ(page->bar->getViewSize(), page->barLabel->getViewSize());
-    EXPECT_EQ(resources.fonts[6], page->barLabel->getFont());
-
-    EXPECT_EQ(CRect(5, 5, 400, 20), page->connectionLabel->getViewSize());
+    EXPECT_EQ("", text(page->barLabel));
     EXPECT_FALSE(page->connectionLabel->isVisible());
-    EXPECT_EQ(resources.fonts[18], page->connectionLabel->getFont());
-    EXPECT_EQ(VSTGUI::kLeftText, page->connectionLabel->getHoriAlign());
-
-    VSTGUI::CTextLabel* hint = findLabel(page, "The installation process may take some time.");
-    ASSERT_NE(nullptr, hint);
-    EXPECT_EQ(CRect(358, 216, 358 + fw, 236), hint->getViewSize());
-    EXPECT_EQ(resources.fonts[20], hint->getFont());
-    EXPECT_EQ(uiColorTable[6], hint->getFontColor());
+    EXPECT_EQ(0, page->workers.running());
+    EXPECT_TRUE(page->recordedPosts().empty());
+    EXPECT_TRUE(results.all().empty());
 }
 
 TEST_F(InstallationPageTest, IdleStepShowsTheLastStatusPost)

@@ -313,6 +313,33 @@ TEST_F(AccountPageTest, SignInEditsGoToTheSettingsAndLogInReportsOnce)
     EXPECT_EQ((Results{{2, 8}}), log.taken());
 }
 
+TEST_F(AccountPageTest, IdleStepSignsInOnReturnWhileCurrentAndMovesTheFocus)
+{
+    auto* page = add(new KQWIPageLogin(nullptr, CRect(0, 0, 1100, 700), 2, &resources, nullptr));
+    page->setVisible(true, frame.get());
+    page->doIdleThings(false);
+    EXPECT_TRUE(page->emailField->isFocused());
+    EXPECT_EQ(0, page->focusRequested.load());
+
+    // Not current: the Return waits in its field.
+    frame.key(VKEY_RETURN);
+    page->doIdleThings(false);
+    EXPECT_TRUE(log.taken().empty());
+    page->doIdleThings(true);
+    EXPECT_EQ((Results{{2, 8}}), log.taken());
+    page->doIdleThings(true);
+    EXPECT_EQ(1u, log.taken().size());
+
+    // A Return in each field within one step signs in once; the password field's stays.
+    click(page->emailField);
+    frame.key(VKEY_RETURN);
+    click(page->passwordField);
+    frame.key(VKEY_RETURN);
+    page->doIdleThings(true);
+    EXPECT_EQ((Results{{2, 8}, {2, 8}}), log.taken());
+    EXPECT_TRUE(page->passwordField->getAndClearReturnPressed());
+}
+
 TEST_F(AccountPageTest, SavePasswordOffEmptiesThePasswordAndGreysStayLoggedIn)
 {
     UserData& user = UserData::instance();

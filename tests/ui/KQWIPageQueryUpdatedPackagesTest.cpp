@@ -132,6 +132,24 @@ TEST_F(KQWIPageQueryUpdatedPackagesTest, EachShowRunsOneScanThatReportsOne)
     ASSERT_TRUE(results.waitFor(2));
 }
 
+TEST_F(KQWIPageQueryUpdatedPackagesTest, IdleStepCreepsTheBarWithTheScanProgress)
+{
+    data->setProgress(0.5f);
+    page->doIdleThings();
+    EXPECT_FLOAT_EQ(0.5f, page->progressBar->value);
+    page->doIdleThings();
+    EXPECT_NEAR(0.51, page->progressBar->value, 1e-6);
+
+    // The lock busy, or no catalogue: the bar stands.
+    data->progressMutex.lock();
+    page->doIdleThings();
+    data->progressMutex.unlock();
+    EXPECT_NEAR(0.51, page->progressBar->value, 1e-6);
+    page->data = nullptr;
+    page->doIdleThings();
+    EXPECT_NEAR(0.51, page->progressBar->value, 1e-6);
+}
+
 TEST_F(KQWIPageQueryUpdatedPackagesTest, CancelStopsTheScanAtItsNextCheck)
 {
     const int writer = showWithScanWaitingAtTheFirstProduct();

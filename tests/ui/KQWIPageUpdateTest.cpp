@@ -96,10 +96,10 @@ protected:
     // As the editor shows the page.
     void show(bool mandatory)
     {
-        page->mandatory = mandatory;
-        page->requestedState = KQWIPageUpdate::statePrompt;
+        page->setMandatory(mandatory);
+        page->requestPrompt();
         page->setVisible(true);
-        page->idleStep();
+        page->doIdleThings();
     }
 
     // Presses "Update" (or "Retry") and runs idle steps until the worker's result is shown.
@@ -108,11 +108,11 @@ protected:
         frame.click(x, y);
         const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (page->requestedState != KQWIPageUpdate::stateResult && std::chrono::steady_clock::now() < limit) {
-            page->idleStep();
+            page->doIdleThings();
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         ASSERT_EQ(KQWIPageUpdate::stateResult, page->requestedState.load());
-        page->idleStep();
+        page->doIdleThings();
         ASSERT_EQ(KQWIPageUpdate::stateResult, page->shownState);
     }
 
@@ -214,6 +214,28 @@ TEST_F(KQWIPageUpdateTest, WithoutDownloadLocationTheResultShowsCodeNine)
     EXPECT_EQ((std::vector<std::pair<int, int>>{{12, 3}}), results.all());
 }
 
+TEST_F(KQWIPageUpdateTest, WhileTheUpdateRunsTheBarCreepsToNinetyPercent)
+{
+    show(false);
+    page->requestedState = KQWIPageUpdate::stateRunning;
+    page->doIdleThings();
+    EXPECT_TRUE(page->runningView->isVisible());
+    EXPECT_EQ(2u, page->shownPercent);
+    EXPECT_FLOAT_EQ(0.02f, page->progressBar->value);
+    for (int step = 1; step < 50; ++step)
+        page->doIdleThings();
+    EXPECT_EQ(90u, page->shownPercent);
+    EXPECT_FLOAT_EQ(0.9f, page->progressBar->value);
+
+    // The result view takes over and the bar stands.
+    page->updateResult = KQWIPageUpdate::resultFailed;
+    page->requestedState = KQWIPageUpdate::stateResult;
+    page->doIdleThings();
+    EXPECT_TRUE(page->resultView->isVisible());
+    EXPECT_EQ(0u, page->shownPercent);
+    EXPECT_FLOAT_EQ(0.9f, page->progressBar->value);
+}
+
 TEST_F(KQWIPageUpdateTest, LinkButtonShowsTheWebHostAndOpensTheDownloadPage)
 {
     EXPECT_EQ("www.orvanta.example", page->linkButton->titleLabel->getText().getString());
@@ -225,7 +247,7 @@ TEST_F(KQWIPageUpdateTest, LinkButtonShowsTheWebHostAndOpensTheDownloadPage)
     page->setVisible(true);
     page->updateResult = KQWIPageUpdate::resultFailed;
     page->requestedState = KQWIPageUpdate::stateResult;
-    page->idleStep();
+    page->doIdleThings();
     const VSTGUI::CPoint link = centreInFrame(page->linkButton);
     frame.click(link.x, link.y);
     EXPECT_EQ((std::vector<std::string>{"https://www.orvanta.example/en/kitloom.html#downloads"}), opened.waitFor(1));
@@ -284,7 +306,7 @@ TEST_F(KQWIPageUpdateTest, WorkerDownloadsTheUpdateAndHasTheHelperExchangeIt)
     // A failed download after a failed exchange shows code 0.
     page->exchangeSucceeds = false;
     page->requestedState = KQWIPageUpdate::statePrompt;
-    page->idleStep();
+    page->doIdleThings();
     std::filesystem::remove(served);
     runUpdate(480, 470);
     expectFailureView(0);
@@ -299,19 +321,19 @@ TEST_F(KQWIPageUpdateTest, ViewsMatchTheirReferenceImages)
     expectReference("page_update_prompt");
 
     page->requestedState = KQWIPageUpdate::stateRunning;
-    page->idleStep();
+    page->doIdleThings();
     page->progressBar->value = 0.4f;
     expectReference("page_update_running");
 
     page->failureCode = 14;
     page->updateResult = KQWIPageUpdate::resultFailed;
     page->requestedState = KQWIPageUpdate::stateResult;
-    page->idleStep();
+    page->doIdleThings();
     expectReference("page_update_failed");
 
     page->updateResult = KQWIPageUpdate::resultSucceeded;
     page->shownState = 0;
-    page->idleStep();
+    page->doIdleThings();
     expectReference("page_update_finished");
 }
 

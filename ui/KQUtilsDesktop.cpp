@@ -1,4 +1,4 @@
-#include "base/KQUtils.h"
+#include "ui/KQUtilsDesktop.h"
 
 #include "platform/appkit/Alert.h"
 #include "platform/appkit/Workspace.h"
