@@ -297,6 +297,26 @@ private:
     void buildImportPanel();
     void buildLinkHintPanel();
     void tickFormatBoxes();
+    // valueChanged's handlers, one per control tag; pressButton those of the kick buttons.
+    void tickFormat(size_t index, bool ticked);
+    void selectInstallationType(const VSTGUI::CControl* radio);
+    void selectPlatform(const VSTGUI::CControl* radio);
+    void selectView(const VSTGUI::CControl* radio);
+    void searchTyped();
+    void pressButton(int32_t tag);
+    void downloadTickedProducts();
+    void installImported();
+    void runImport();
+    void logOut();
+    void clearSearch();
+    // updateProductView's steps.
+    bool aaxNativeFormatTicked() const;
+    void resetTree();
+    void addVendorGroups();
+    void addBundleGroups();
+    void addProductRow(KQWITreeEntry* group, Product& product);
+    void keepGroup(KQWITreeEntry* group, const char* name, bool open);
+    void layOutTree();
     void sortCatalogue();
     void restoreSelection(KQWITreeEntry* root, bool bundleView);
     void saveSelection();
