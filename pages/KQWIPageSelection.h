@@ -156,6 +156,14 @@ public:
     void showImportResult(bool ok, const std::string& path);
     void doIdleThings();
 
+protected:
+    // kq_ticks milliseconds; tests replace the clock.
+    virtual uint32_t nowTicks();
+
+private:
+    // The tests reach the page's state and controls through this one struct (tests/support).
+    friend struct SelectionPageTestAccess;
+
     // True while the info panel shows a row's information; one for the whole process.
     static bool rowInfoShown;
 
@@ -253,11 +261,6 @@ public:
     int showMode = showAllProducts;
     uint32_t lastHoverTime = 0;
 
-protected:
-    // kq_ticks milliseconds; tests replace the clock.
-    virtual uint32_t nowTicks();
-
-private:
     // One picture the loader decoded, waiting for the main thread.
     struct LoadedImage
     {
