@@ -185,6 +185,32 @@ bool buttonShown(const std::string& window, int left, int top, int bottom)
     return probed.status == 0;
 }
 
+// True when the empty text field whose left, top, right and bottom are given (window coordinates)
+// holds the focus: it then shows no placeholder, so a strip through its middle, right of the caret
+// at its left text edge, has the field's white alone.
+bool emptyFieldFocused(const std::string& window, int left, int top, int right, int bottom)
+{
+    Geometry at;
+    if (!geometryOf(window, at))
+        return false;
+    const std::string script =
+        "import sys, gi\n"
+        "gi.require_version('Gdk', '3.0')\n"
+        "from gi.repository import Gdk\n"
+        "x, y, w, h = map(int, sys.argv[1:])\n"
+        "image = Gdk.pixbuf_get_from_window(Gdk.get_default_root_window(), x, y, w, h)\n"
+        "if image is None:\n"
+        "    sys.exit(1)\n"
+        "pixels, stride, width = image.get_pixels(), image.get_rowstride(), w * image.get_n_channels()\n"
+        "sys.exit(0 if all(set(pixels[r * stride:r * stride + width]) == {255} for r in range(h)) else 1)\n";
+    const int middle = (top + bottom) / 2;
+    const ProgramRun probed =
+        runProgram({"timeout", "10", "env", "NO_AT_BRIDGE=1", "/usr/bin/python3", "-", std::to_string(at.x + left + 14),
+                    std::to_string(at.y + middle - 8), std::to_string(right - left - 26), "16"},
+                   "", script);
+    return probed.status == 0;
+}
+
 // The window's content as it is on the screen, through GDK from the root window.
 bool screenshot(const std::string& window, const std::string& path)
 {
@@ -324,7 +350,9 @@ TEST(SignInEndToEndTest, LicenceAcceptedDemoAccountSignedInCatalogueLoaded)
     // Licence page: Accept (796, 644, 900, 680). Sign-in page: e-mail (410, 292, 692, 324),
     // password (410, 338, 692, 370) and Log In (410, 393, 692, 432); Return signs in. The pages
     // fill the window from its origin. The window takes the clicks and keys in the order they
-    // are sent, so only a page's first appearance is waited for.
+    // are sent, so only a page's first appearance is waited for, and on the sign-in page the
+    // e-mail field's focus: the page moves the focus there at the editor's next idle step after
+    // it shows, which on a busy machine may come after the click on the password field.
     const auto clickAt = [&window](int x, int y) {
         return xdotool({"mousemove", "--window", window, std::to_string(x), std::to_string(y)})
                && xdotool({"click", "1"});
@@ -334,6 +362,9 @@ TEST(SignInEndToEndTest, LicenceAcceptedDemoAccountSignedInCatalogueLoaded)
     EXPECT_TRUE(clickAt(848, 662));
     ASSERT_TRUE(waitFor(app, std::chrono::seconds(30), [&window] { return buttonShown(window, 410, 393, 432); }))
         << "the sign-in page's Log In did not appear; see " << appLog;
+    const auto emailFocused = [&window] { return emptyFieldFocused(window, 410, 292, 692, 324); };
+    ASSERT_TRUE(waitFor(app, std::chrono::seconds(30), emailFocused))
+        << "the sign-in page did not give its e-mail field the focus; see " << appLog;
     EXPECT_TRUE(clickAt(551, 308));
     EXPECT_TRUE(xdotool({"type", "--delay", "20", "demo@kitloom.test"}));
     EXPECT_TRUE(clickAt(551, 354));

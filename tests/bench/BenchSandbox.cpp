@@ -1,5 +1,7 @@
 #include "tests/bench/BenchSandbox.h"
 
+#include "tests/bench/BenchSupport.h"
+
 #include <cstdlib>
 #include <filesystem>
 
@@ -13,8 +15,8 @@ struct Sandbox
 
     Sandbox()
     {
-        root = (fs::temp_directory_path() / "kqbench-XXXXXX").string();
-        if (mkdtemp(root.data()) == nullptr)
+        root = makeScratchFolder();
+        if (root.empty())
             std::abort();
         fs::create_directories(root + "/home");
         setenv("OV_SYSTEM_ROOT", root.c_str(), 1);

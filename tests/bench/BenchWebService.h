@@ -1,13 +1,8 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include <sys/types.h>
-
-// Runs a program found on PATH with an argument vector, its standard output going to /dev/null,
-// and waits for it: its exit status, or -1 when it could not run or did not exit.
-int runCommand(const std::vector<std::string>& arguments);
 
 // A stand-in web service of a benchmark program's own, on loopback, serving the files of a
 // fresh temporary folder; trusted through OV_TRUST_ANCHOR while it runs.

@@ -7,11 +7,12 @@
 // Needs the private bus of tests/support/system-bus.sh; started without it, the program runs
 // itself through that script, which needs root (otherwise the ratio is reported as not measured).
 
+#include "tests/bench/BenchInstallationPage.h"
 #include "tests/bench/BenchSupport.h"
 #include "tests/bench/RatioReporter.h"
 #include "tests/bench/ResidentMemory.h"
+#include "tests/support/FileText.h"
 #include "pages/KQWIPageInstallation.h"
-#include "ui/KQWIResources.h"
 #include "services/KQWIInstallationHelperConnection.h"
 #include "catalogue/KQWIInstallerBundle.h"
 #include "catalogue/WebInstallerData.h"
@@ -31,10 +32,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -58,49 +57,14 @@ struct Setup
     std::string tarFile;
     std::string bundle;
     uint64_t bundleSize = 0;
-    std::unique_ptr<KQWIResources> resources;
-    std::unique_ptr<WebInstallerData> data;
-    KQWIPageInstallation* page = nullptr;
-    int reported = -1;
+    std::unique_ptr<BenchInstallationPage> installation;
 };
 
-void reportResult(void* context, int&, int& result)
-{
-    static_cast<Setup*>(context)->reported = result;
-}
-
-std::string readText(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
-
-// Presets<m>.bundle/Bank<b>/preset<i>.xml, 2,500 files per member.
+// Presets<m>.bundle, one per member.
 void makeTree(const std::string& source)
 {
-    for (int m = 0; m < members; ++m) {
-        for (int i = 0; i < filesPerMember; ++i) {
-            const std::string dir = source + "/Presets" + std::to_string(m) + ".bundle/Bank" + std::to_string(i / 100);
-            if (i % 100 == 0)
-                fs::create_directories(dir);
-            std::string text = "<preset id=\"" + std::to_string(i) + "\">";
-            for (int k = 0; k < 40 + i % 60; ++k)
-                text += "<param n=\"" + std::to_string(k) + "\" v=\"" + std::to_string((i * 31 + k * 7) % 1000) + "\"/>";
-            std::ofstream(dir + "/preset" + std::to_string(i) + ".xml") << text;
-        }
-    }
-}
-
-bool run(const std::vector<std::string>& arguments)
-{
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    pid_t child = 0;
-    int status = 0;
-    return posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ) == 0
-           && waitpid(child, &status, 0) == child && status == 0;
+    for (int m = 0; m < members; ++m)
+        writePresets(source + "/Presets" + std::to_string(m) + ".bundle", filesPerMember);
 }
 
 [[noreturn]] void fail(const std::string& what)
@@ -118,7 +82,7 @@ Setup& setup()
         const std::string source = s->folder + "/source";
         makeTree(source);
         s->tarFile = s->folder + "/tree.tar";
-        if (!run({"tar", "-cf", s->tarFile, "-C", source, "."}))
+        if (runCommand({"tar", "-cf", s->tarFile, "-C", source, "."}) != 0)
             fail("tar could not pack " + source);
 
         KQData header;
@@ -147,43 +111,34 @@ Setup& setup()
         setenv("USER", "root", 1);
         if (!LaunchDaemonJob::install(OV_BENCH_HELPER, kInstallationHelperServiceName, readText(OV_BENCH_LAUNCHD_PLIST)))
             fail("cannot install the helper " OV_BENCH_HELPER);
-        s->resources = std::make_unique<KQWIResources>();
-        s->data = std::make_unique<WebInstallerData>(nullptr, nullptr);
+        s->installation = std::make_unique<BenchInstallationPage>();
+        WebInstallerData& data = *s->installation->data;
         std::string named;
-        if (!s->data->importInstallerFiles({s->bundle}, named))
+        if (!data.importInstallerFiles({s->bundle}, named))
             fail("cannot import " + s->bundle + ": " + KQWIDataHelper::lastErrorStr1 + " " + KQWIDataHelper::lastErrorStr2);
-        s->data->installationType = 2;
-        s->page = new KQWIPageInstallation(nullptr, VSTGUI::CRect(0, 0, 1100, 700), 8, s->resources.get(), nullptr);
-        s->page->data = s->data.get();
-        s->page->setResultCallback(reportResult, s);
+        data.installationType = 2;
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-        while (!s->data->helperConnection->helperReady.load() && std::chrono::steady_clock::now() < end)
+        while (!data.helperConnection->helperReady.load() && std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        if (!s->data->helperConnection->helperReady.load())
+        if (!data.helperConnection->helperReady.load())
             fail("the helper did not become ready");
         return s;
     }();
     return *made;
 }
 
-void emptyFolder(const std::string& path)
-{
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
-    fs::create_directories(path, ignored);
-}
-
 void installBundle(benchmark::State& state)
 {
     Setup& s = setup();
+    BenchInstallationPage& installation = *s.installation;
     for (auto _ : state) {
         state.PauseTiming();
         emptyFolder(s.installed);
-        s.reported = -1;
+        installation.reported = -1;
         state.ResumeTiming();
-        KQWIPageInstallation::handleInstallationFunc(s.page);
-        if (s.reported != KQWIPageInstallation::resultInstalled)
-            state.SkipWithError(("installation failed: " + s.data->helperConnection->errorDetail).c_str());
+        KQWIPageInstallation::handleInstallationFunc(installation.page);
+        if (installation.reported != KQWIPageInstallation::resultInstalled)
+            state.SkipWithError(("installation failed: " + installation.data->helperConnection->errorDetail).c_str());
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * members * filesPerMember));
 }
@@ -196,7 +151,7 @@ void tarExtract(benchmark::State& state)
         state.PauseTiming();
         emptyFolder(target);
         state.ResumeTiming();
-        if (!run({"tar", "-xf", s.tarFile, "-C", target}))
+        if (runCommand({"tar", "-xf", s.tarFile, "-C", target}) != 0)
             state.SkipWithError("tar failed");
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * members * filesPerMember));
@@ -251,13 +206,12 @@ int main(int argc, char** argv)
     emptyFolder(s.installed);
     resetPeakResident();
     const long before = statusKiB("VmRSS:");
-    KQWIPageInstallation::handleInstallationFunc(s.page);
+    KQWIPageInstallation::handleInstallationFunc(s.installation->page);
     const long peak = statusKiB("VmHWM:");
     std::printf("installation of a %.1f MiB bundle: peak resident memory %.1f MiB above the %.1f MiB before it\n",
                 static_cast<double>(s.bundleSize) / 1048576.0, (peak - before) / 1024.0, before / 1024.0);
 
-    s.page->forget();
-    s.data.reset();
+    s.installation.reset();
     stop = true;
     mainLoop.join();
     return 0;

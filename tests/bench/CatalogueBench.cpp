@@ -8,18 +8,10 @@
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
@@ -178,21 +170,10 @@ void findListing(benchmark::State& state)
     std::vector<std::string> arguments = {"find"};
     for (const auto& folder : bundleFolders)
         arguments.push_back(BenchSandbox::root() + folder[0]);
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     for (auto _ : state) {
-        pid_t child = 0;
-        int status = 0;
-        if (posix_spawnp(&child, "find", &actions, nullptr, argv.data(), environ) != 0
-            || waitpid(child, &status, 0) != child || status != 0)
+        if (runCommand(arguments) != 0)
             state.SkipWithError("find failed");
     }
-    posix_spawn_file_actions_destroy(&actions);
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * installedBundles));
 }
 

@@ -3,12 +3,12 @@
 // compared. Also reports the export's peak resident memory against its goal (the largest
 // package plus 64 MiB). Runs in the benchmarks' scratch system root.
 
+#include "tests/bench/BenchInstallationPage.h"
 #include "tests/bench/BenchSandbox.h"
 #include "tests/bench/BenchSupport.h"
 #include "tests/bench/RatioReporter.h"
 #include "tests/bench/ResidentMemory.h"
 #include "pages/KQWIPageInstallation.h"
-#include "ui/KQWIResources.h"
 #include "catalogue/WebInstallerData.h"
 #include "tools/package/KQPackageWriter.h"
 
@@ -21,13 +21,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -42,16 +35,8 @@ struct Setup
     std::vector<std::string> packages;
     std::string bundle;
     std::string catOutput;
-    std::unique_ptr<KQWIResources> resources;
-    std::unique_ptr<WebInstallerData> data;
-    KQWIPageInstallation* page = nullptr;
-    int reported = -1;
+    std::unique_ptr<BenchInstallationPage> installation;
 };
-
-void reportResult(void* context, int&, int& result)
-{
-    static_cast<Setup*>(context)->reported = result;
-}
 
 Setup& setup()
 {
@@ -74,19 +59,16 @@ Setup& setup()
         s->bundle = s->folder + "/out/Installer.ovbundle";
         s->catOutput = s->folder + "/out/cat.out";
         fs::create_directories(s->folder + "/out");
-        s->resources = std::make_unique<KQWIResources>();
-        s->data = std::make_unique<WebInstallerData>(nullptr, nullptr);
-        s->data->installationType = 1;
-        s->data->replyText = std::string(200000, 'r');
+        s->installation = std::make_unique<BenchInstallationPage>();
+        WebInstallerData& data = *s->installation->data;
+        data.installationType = 1;
+        data.replyText = std::string(200000, 'r');
         for (int i = 0; i < packageCount; ++i) {
-            s->data->downloadedPaths.push_back(s->packages[static_cast<size_t>(i)]);
-            s->data->downloadedLabels.push_back("Big " + std::to_string(i));
-            s->data->downloadedFiles.push_back("Big.vst3.mac64.ovpackage");
+            data.downloadedPaths.push_back(s->packages[static_cast<size_t>(i)]);
+            data.downloadedLabels.push_back("Big " + std::to_string(i));
+            data.downloadedFiles.push_back("Big.vst3.mac64.ovpackage");
         }
-        s->page = new KQWIPageInstallation(nullptr, VSTGUI::CRect(0, 0, 1100, 700), 8, s->resources.get(), nullptr);
-        s->page->data = s->data.get();
-        s->page->exportPath = s->bundle;
-        s->page->setResultCallback(reportResult, s);
+        s->installation->page->exportPath = s->bundle;
         return s;
     }();
     return *made;
@@ -99,11 +81,11 @@ uint64_t bytesExported()
 
 void exportBundle(benchmark::State& state)
 {
-    Setup& s = setup();
+    BenchInstallationPage& installation = *setup().installation;
     for (auto _ : state) {
-        s.reported = -1;
-        KQWIPageInstallation::handleExportFunc(s.page);
-        if (s.reported != KQWIPageInstallation::resultExported)
+        installation.reported = -1;
+        KQWIPageInstallation::handleExportFunc(installation.page);
+        if (installation.reported != KQWIPageInstallation::resultExported)
             state.SkipWithError("export failed");
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytesExported()));
@@ -112,20 +94,11 @@ void exportBundle(benchmark::State& state)
 void catFiles(benchmark::State& state)
 {
     Setup& s = setup();
-    std::vector<char*> argv{const_cast<char*>("cat")};
-    for (std::string& package : s.packages)
-        argv.push_back(package.data());
-    argv.push_back(nullptr);
+    std::vector<std::string> command{"cat"};
+    command.insert(command.end(), s.packages.begin(), s.packages.end());
     for (auto _ : state) {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, s.catOutput.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        pid_t child = 0;
-        int status = 0;
-        if (posix_spawnp(&child, "cat", &actions, nullptr, argv.data(), environ) != 0
-            || waitpid(child, &status, 0) != child || status != 0)
+        if (runCommand(command, s.catOutput) != 0)
             state.SkipWithError("cat failed");
-        posix_spawn_file_actions_destroy(&actions);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytesExported()));
 }
@@ -146,14 +119,13 @@ int main(int argc, char** argv)
 
     // One more export alone, its peak resident memory against the largest package plus 64 MiB.
     resetPeakResident();
-    KQWIPageInstallation::handleExportFunc(s.page);
+    KQWIPageInstallation::handleExportFunc(s.installation->page);
     const double peak = static_cast<double>(statusKiB("VmHWM:")) * 1024.0;
     const double limit = static_cast<double>(fs::file_size(s.packages[0])) + 64.0 * 1048576.0;
     std::printf("export peak resident memory %.1f MiB, limit %.1f MiB\n", peak / 1048576.0, limit / 1048576.0);
     RatioReporter::report("export peak resident memory / (largest package + 64 MiB)", std::min(peak / limit, 1.0),
                           atMost(1.0));
 
-    s.page->forget();
-    s.data.reset();
+    s.installation.reset();
     return 0;
 }

@@ -24,12 +24,6 @@
 #include <system_error>
 #include <vector>
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
-
 namespace fs = std::filesystem;
 
 namespace {
@@ -92,28 +86,18 @@ const SmallTree& smallTree()
 {
     static const SmallTree tree = [] {
         SmallTree made;
-        made.folder = (fs::temp_directory_path() / "kqbench-XXXXXX").string();
-        if (mkdtemp(made.folder.data()) == nullptr)
+        made.folder = makeScratchFolder();
+        if (made.folder.empty())
             std::abort();
         const std::string source = made.folder + "/source";
-        std::string text;
-        for (int i = 0; i < smallFiles; ++i) {
-            const std::string dir = source + "/Presets.bundle/Bank" + std::to_string(i / 100);
-            if (i % 100 == 0)
-                fs::create_directories(dir);
-            text = "<preset id=\"" + std::to_string(i) + "\">";
-            for (int k = 0; k < 40 + i % 60; ++k)
-                text += "<param n=\"" + std::to_string(k) + "\" v=\"" + std::to_string((i * 31 + k * 7) % 1000) + "\"/>";
-            std::ofstream(dir + "/preset" + std::to_string(i) + ".xml") << text;
-        }
+        writePresets(source + "/Presets.bundle", smallFiles);
         KQPackageWriter writer;
         std::string error;
         if (!writer.addTree(source, error))
             std::abort();
         made.package = writer.build(error);
         made.tarFile = made.folder + "/tree.tar";
-        const std::string command = "tar -cf '" + made.tarFile + "' -C '" + source + "' .";
-        if (std::system(command.c_str()) != 0)
+        if (runCommand({"tar", "-cf", made.tarFile, "-C", source, "."}) != 0)
             std::abort();
         return made;
     }();
@@ -167,13 +151,6 @@ void copy(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bigSize));
 }
 
-void emptyFolder(const std::string& path)
-{
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
-    fs::create_directories(path, ignored);
-}
-
 void installPackage(benchmark::State& state)
 {
     const SmallTree& tree = smallTree();
@@ -196,11 +173,7 @@ void tarExtract(benchmark::State& state)
         state.PauseTiming();
         emptyFolder(target);
         state.ResumeTiming();
-        const char* argv[] = {"tar", "-xf", tree.tarFile.c_str(), "-C", target.c_str(), nullptr};
-        pid_t child = 0;
-        int status = 0;
-        if (posix_spawnp(&child, "tar", nullptr, nullptr, const_cast<char**>(argv), environ) != 0
-            || waitpid(child, &status, 0) != child || status != 0)
+        if (runCommand({"tar", "-xf", tree.tarFile, "-C", target}) != 0)
             state.SkipWithError("tar failed");
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * smallFiles));

@@ -5,6 +5,7 @@
 #include "tests/bench/BenchSandbox.h"
 #include "tests/bench/BenchSupport.h"
 #include "tests/bench/RatioReporter.h"
+#include "tests/bench/ResidentMemory.h"
 #include "tests/support/SelectionPageTestAccess.h"
 #include "pages/KQWIPageSelection.h"
 #include "ui/KQWIResources.h"
@@ -16,12 +17,9 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 namespace {
 
@@ -83,15 +81,6 @@ bool readCatalogue(WebInstallerData& data, const std::string& reply)
     return data.decodeHTMLSpecialChars() && data.parse() == 0;
 }
 
-uint64_t residentBytes()
-{
-    std::ifstream statm("/proc/self/statm");
-    uint64_t size = 0;
-    uint64_t resident = 0;
-    statm >> size >> resident;
-    return resident * static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
-}
-
 // A catalogue whose products all lie in the release location with Mac packages of their
 // formats, and the page on an off-screen frame of the editor's size.
 struct SelectionScene
@@ -100,7 +89,7 @@ struct SelectionScene
     KQWIResources resources;
     VSTGUI::CFrame* frame;
     KQWIPageSelection* page;
-    uint64_t treeBytes = 0;
+    long treeKiB = 0;
 
     explicit SelectionScene(int products) : frame(new VSTGUI::CFrame(VSTGUI::CRect(0, 0, 1100, 700), nullptr))
     {
@@ -119,9 +108,9 @@ struct SelectionScene
         page = new KQWIPageSelection(nullptr, VSTGUI::CRect(0, 0, 1100, 700), 5, &resources, nullptr);
         frame->addView(page);
         page->data = data.get();
-        const uint64_t before = residentBytes();
+        const long before = statusKiB("VmRSS:");
         page->setupPage();
-        treeBytes = residentBytes() - before;
+        treeKiB = statusKiB("VmRSS:") - before;
     }
 
 };
@@ -206,7 +195,7 @@ int main(int argc, char** argv)
                           atMost(0.2));
     RatioReporter::report("drawing time, 5,000 rows / 50 rows", reporter.timeRatio("drawLargePage", "drawSmallPage"),
                           atMost(2));
-    const double treeMiB = static_cast<double>(scene(largeProducts).treeBytes) / (1024.0 * 1024.0);
+    const double treeMiB = static_cast<double>(scene(largeProducts).treeKiB) / 1024.0;
     std::printf("resident memory added by the 5,000-row tree: %.1f MiB\n", treeMiB);
     RatioReporter::report("resident memory of the 5,000-row tree / 64 MiB", treeMiB / 64.0, atMost(1));
     return 0;

@@ -72,6 +72,7 @@ productRows=("Lumen Exciter" 585 339 "Mistral Phaser" 585 359 "Rust Distortion" 
 # The screen through GDK, in screen coordinates:
 #   screen button X Y        succeeds when the point has a kick button's colour or its hover colour
 #   screen colour X Y R G B  succeeds when the point has that colour
+#   screen white X Y W H     succeeds when every point of that rectangle is white
 #   screen shot PATH X Y W H [BX BY]  saves that rectangle of the screen as PNG; with BX BY, at the
 #                            first moment (within the timeout) the point (BX, BY) has no button
 #                            colour, so that a page shown only briefly is caught
@@ -98,6 +99,13 @@ if command == "button":
 if command == "colour":
     x, y, *wanted = map(int, arguments)
     sys.exit(0 if colour(x, y) == tuple(wanted) else 1)
+if command == "white":
+    x, y, width, height = map(int, arguments)
+    image = Gdk.pixbuf_get_from_window(root, x, y, width, height)
+    if image is None:
+        sys.exit(1)
+    pixels, stride, row = image.get_pixels(), image.get_rowstride(), width * image.get_n_channels()
+    sys.exit(0 if all(set(pixels[r * stride:r * stride + row]) == {255} for r in range(height)) else 1)
 path, (x, y, width, height, *gone) = arguments[0], map(int, arguments[1:])
 deadline = time.monotonic() + timeout
 while gone and button(*gone) and time.monotonic() < deadline:
@@ -238,6 +246,11 @@ button_shown() { screen button $((originX + $1 + 5)) $((originY + ($2 + $4) / 2)
 # button's left end lies.
 download_done() { screen button $((originX + downloadDoneButton[2] - 3)) $((originY + downloadDoneButton[3] - 3)); }
 
+# The sign-in page moves the focus into its e-mail field at the editor's next idle step after it
+# shows, which on a busy machine may come after a click on the password field. The empty field
+# holding the focus shows no placeholder: a strip through its middle, right of the caret, is white.
+email_focused() { screen white $((originX + 424)) $((originY + 300)) 256 16; }
+
 # The selection page's panels (colour 2) cover this point; the pages before it have none there.
 selection_shown() { screen colour $((originX + 235)) $((originY + 650)) 54 58 65; }
 
@@ -327,6 +340,7 @@ licence_and_sign_in() {
   click_button "${acceptButton[@]}"
   say "sign-in page: the demo account demo@kitloom.test"
   wait_until "the sign-in page's Log In" button_shown "${logInButton[@]}"
+  wait_until "the sign-in page's focus on its e-mail field" email_focused
   click "${emailField[@]}"
   type_text "demo@kitloom.test"
   click "${passwordField[@]}"
