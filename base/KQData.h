@@ -132,10 +132,15 @@ public:
     // ends before them.
     bool readFrom(int fd, uint64_t count, uint64_t offset)
     {
-        if (!alloc(count, false))
-            return false;
-        for (uint64_t done = 0; done < size;) {
-            const ssize_t got = ::pread(fd, data + done, size - done, static_cast<off_t>(offset + done));
+        return alloc(count, false) && readFully(fd, data, size, offset);
+    }
+
+    // `count` bytes of the file `fd` from `offset` into `at`; false when the file ends before them.
+    static bool readFully(int fd, void* at, uint64_t count, uint64_t offset)
+    {
+        auto* bytes = static_cast<uint8_t*>(at);
+        for (uint64_t done = 0; done < count;) {
+            const ssize_t got = ::pread(fd, bytes + done, count - done, static_cast<off_t>(offset + done));
             if (got < 0 && errno == EINTR)
                 continue;
             if (got <= 0)

@@ -7,7 +7,6 @@
 #include "base/KQWIDataHelper.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 #include <unistd.h>
@@ -55,20 +54,6 @@ int KQWIInstallerBundle::readHeader(const std::string& path, Header& header)
     return headerRead;
 }
 
-// `count` bytes of the file at `offset` into `at`; false when the file ends before them.
-static bool readAt(int fd, char* at, uint64_t count, uint64_t offset)
-{
-    for (uint64_t done = 0; done < count;) {
-        const ssize_t got = pread(fd, at + done, count - done, static_cast<off_t>(offset + done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        done += static_cast<uint64_t>(got);
-    }
-    return true;
-}
-
 bool KQWIInstallerBundle::readText(const std::string& path, const Header& header, std::string& text)
 {
     text.clear();
@@ -85,7 +70,7 @@ bool KQWIInstallerBundle::readText(const std::string& path, const Header& header
     bool read = fileSize >= headerSize && header.textLength <= fileSize - headerSize;
     if (read) {
         text.resize(header.textLength);
-        read = readAt(fd, text.data(), header.textLength, headerSize);
+        read = KQData::readFully(fd, text.data(), header.textLength, headerSize);
     }
     close(fd);
     if (!read)
