@@ -46,6 +46,24 @@ uint32_t wholeSeconds(double seconds)
     return seconds < 4294967295.0 ? static_cast<uint32_t>(seconds) : 4294967295u;
 }
 
+VSTGUI::CViewContainer* makeContainer(const CRect& rect)
+{
+    auto* view = new VSTGUI::CViewContainer(rect);
+    view->setBackgroundColor(uiColorTable[10]);
+    return view;
+}
+
+// A label on a transparent back, by font and colour index.
+VSTGUI::CTextLabel* addLabel(const KQWIResources* resources, VSTGUI::CViewContainer* view, const CRect& rect,
+                             const char* text, int font, int colour, VSTGUI::CHoriTxtAlign align)
+{
+    const VSTGUI::CColor& clear = uiColorTable[10];
+    VSTGUI::CTextLabel* label =
+        createTextLabel(rect, text, uiColorTable[colour], clear, align, resources->fonts[font], clear);
+    view->addView(label);
+    return label;
+}
+
 } // namespace
 
 KQWIPageDownload::KQWIPageDownload(VSTGUI::IControlListener* editorListener, const CRect& rect, int pageId,
@@ -58,55 +76,67 @@ KQWIPageDownload::KQWIPageDownload(VSTGUI::IControlListener* editorListener, con
 
 void KQWIPageDownload::setupPage()
 {
-    const double width = getViewSize().getWidth();
-    const CRect pageRect(0, 0, width, getViewSize().getHeight());
-    const VSTGUI::CColor& clear = uiColorTable[10];
-    auto label = [&](VSTGUI::CViewContainer* view, const CRect& rect, const char* text, int font, int colour,
-                     VSTGUI::CHoriTxtAlign align) {
-        VSTGUI::CTextLabel* made =
-            createTextLabel(rect, text, uiColorTable[colour], clear, align, resources->fonts[font], clear);
-        view->addView(made);
-        return made;
-    };
-    auto container = [&] {
-        auto* view = new VSTGUI::CViewContainer(pageRect);
-        view->setBackgroundColor(clear);
-        return view;
-    };
-    auto button = [&](VSTGUI::CViewContainer* view, const CRect& rect, int tag, const char* title, bool visible) {
-        return new CKQWIKickButton(rect, this, tag, title, view, VSTGUI::kCenterText, resources->fonts[14], visible);
-    };
-
     setBackgroundColor(uiColorTable[4]);
     auto* logo = new VSTGUI::CViewContainer(resources->logoRect);
     logo->setBackground(resources->logoBitmap);
     addView(logo);
 
-    progressView = container();
-    detailsView = container();
-    completeView = container();
+    const CRect pageRect(0, 0, getViewSize().getWidth(), getViewSize().getHeight());
+    progressView = makeContainer(pageRect);
+    detailsView = makeContainer(pageRect);
+    completeView = makeContainer(pageRect);
+    buildHeadlines();
+    buildTimeLabels();
+    buildProgressBars();
+    buildButtons();
 
-    label(progressView, headerRect, "Download Progress", 15, 8, VSTGUI::kCenterText);
-    titleLabel = label(completeView, headerRect, "Download complete", 15, 8, VSTGUI::kCenterText);
-    line1Label = label(completeView, CRect(0, 96, width, 116),
-                       "Your custom product bundle has been successfully downloaded.", 2, 8, VSTGUI::kCenterText);
-    line2Label = label(completeView, CRect(0, 116, width, 136),
-                       "Click 'Install' to install all selected products on this computer.", 2, 8, VSTGUI::kCenterText);
+    progressView->setVisible(true);
+    detailsView->setVisible(false);
+    completeView->setVisible(false);
+    addView(progressView);
+    addView(detailsView);
+    addView(completeView);
+    CViewContainer::setVisible(false);
+}
 
+void KQWIPageDownload::buildHeadlines()
+{
+    const double width = getViewSize().getWidth();
+    addLabel(resources, progressView, headerRect, "Download Progress", 15, 8, VSTGUI::kCenterText);
+    titleLabel = addLabel(resources, completeView, headerRect, "Download complete", 15, 8, VSTGUI::kCenterText);
+    line1Label = addLabel(resources, completeView, CRect(0, 96, width, 116),
+                          "Your custom product bundle has been successfully downloaded.", 2, 8, VSTGUI::kCenterText);
+    line2Label =
+        addLabel(resources, completeView, CRect(0, 116, width, 136),
+                 "Click 'Install' to install all selected products on this computer.", 2, 8, VSTGUI::kCenterText);
+}
+
+// Captions and values, one row of 23 points each: four while the worker runs, the first two
+// of them in the complete view.
+void KQWIPageDownload::buildTimeLabels()
+{
+    const double width = getViewSize().getWidth();
     const char* captions[] = {"Downloaded:", "Elapsed Time:", "Remaining Time:", "Download Speed:"};
     VSTGUI::CTextLabel** values[] = {&downloadedValue, &elapsedValue, &remainingValue, &speedValue};
     for (int k = 0; k < 4; ++k) {
-        label(detailsView, CRect(352, 312 + 23 * k, width - 48, 332 + 23 * k), captions[k], 20, 6, VSTGUI::kLeftText);
-        *values[k] =
-            label(detailsView, CRect(492, 312 + 23 * k, width - 8, 332 + 23 * k), "", 20, 6, VSTGUI::kLeftText);
+        addLabel(resources, detailsView, CRect(352, 312 + 23 * k, width - 48, 332 + 23 * k), captions[k], 20, 6,
+                 VSTGUI::kLeftText);
+        *values[k] = addLabel(resources, detailsView, CRect(492, 312 + 23 * k, width - 8, 332 + 23 * k), "", 20, 6,
+                              VSTGUI::kLeftText);
     }
     VSTGUI::CTextLabel** completeValues[] = {&completeSizeValue, &completeElapsedValue};
     for (int k = 0; k < 2; ++k) {
-        label(completeView, CRect(382, 238 + 23 * k, width - 18, 258 + 23 * k), captions[k], 20, 6, VSTGUI::kLeftText);
-        *completeValues[k] =
-            label(completeView, CRect(496, 238 + 23 * k, width + 96, 258 + 23 * k), "", 20, 6, VSTGUI::kLeftText);
+        addLabel(resources, completeView, CRect(382, 238 + 23 * k, width - 18, 258 + 23 * k), captions[k], 20, 6,
+                 VSTGUI::kLeftText);
+        *completeValues[k] = addLabel(resources, completeView, CRect(496, 238 + 23 * k, width + 96, 258 + 23 * k), "",
+                                      20, 6, VSTGUI::kLeftText);
     }
+}
 
+// The total's bar with its frame and label; the file's, 83 points lower, hidden until the
+// worker knows its list.
+void KQWIPageDownload::buildProgressBars()
+{
     VSTGUI::CBitmap* frameBitmap = loadBitmap("ProgressBarFrame.png", 2.0);
     const double frameWidth = frameBitmap->getWidth();
     const double frameHeight = frameBitmap->getHeight();
@@ -122,7 +152,7 @@ void KQWIPageDownload::setupPage()
     progressView->addView(totalFrame);
     totalBar = new CKQWIProgressBar(totalBarRect);
     progressView->addView(totalBar);
-    totalLabel = label(progressView, totalBarRect, "", 6, 1, VSTGUI::kCenterText);
+    totalLabel = addLabel(resources, progressView, totalBarRect, "", 6, 1, VSTGUI::kCenterText);
 
     fileFrame = new VSTGUI::CViewContainer(fileFrameRect);
     fileFrame->setBackground(frameBitmap);
@@ -132,21 +162,29 @@ void KQWIPageDownload::setupPage()
     packageBar = new CKQWIProgressBar(fileBarRect);
     packageBar->setVisible(false);
     detailsView->addView(packageBar);
-    fileLabel = label(detailsView, fileBarRect, "", 6, 1, VSTGUI::kCenterText);
+    fileLabel = addLabel(resources, detailsView, fileBarRect, "", 6, 1, VSTGUI::kCenterText);
     fileLabel->setVisible(false);
+}
 
-    pauseButton = button(detailsView, CRect(652, 318, 756, 354), tagPause, "Pause", false);
-    cancelButton = button(detailsView, CRect(652, 361, 756, 397), tagCancel, "Cancel", false);
-    installButton = button(completeView, CRect(652, 238, 756, 274), tagInstall, "Install", false);
-    backButton = button(completeView, CRect(652, 281, 756, 317), tagBack, "Go back", true);
-
-    progressView->setVisible(true);
-    detailsView->setVisible(false);
-    completeView->setVisible(false);
-    addView(progressView);
-    addView(detailsView);
-    addView(completeView);
-    CViewContainer::setVisible(false);
+void KQWIPageDownload::buildButtons()
+{
+    const struct
+    {
+        CKQWIKickButton*& button;
+        VSTGUI::CViewContainer* view;
+        CRect rect;
+        int tag;
+        const char* title;
+        bool visible;
+    } buttons[] = {
+        {pauseButton, detailsView, CRect(652, 318, 756, 354), tagPause, "Pause", false},
+        {cancelButton, detailsView, CRect(652, 361, 756, 397), tagCancel, "Cancel", false},
+        {installButton, completeView, CRect(652, 238, 756, 274), tagInstall, "Install", false},
+        {backButton, completeView, CRect(652, 281, 756, 317), tagBack, "Go back", true},
+    };
+    for (const auto& entry : buttons)
+        entry.button = new CKQWIKickButton(entry.rect, this, entry.tag, entry.title, entry.view, VSTGUI::kCenterText,
+                                           resources->fonts[14], entry.visible);
 }
 
 void KQWIPageDownload::setVisible(bool show, VSTGUI::CFrame*)

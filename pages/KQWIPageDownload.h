@@ -128,6 +128,11 @@ private:
         cancelled
     };
 
+    // setupPage's blocks.
+    void buildHeadlines();
+    void buildTimeLabels();
+    void buildProgressBars();
+    void buildButtons();
     void runDownloads();
     // One package of the list into `block` (which holds the largest one) and its file.
     ItemOutcome fetchItem(const DownloadItem& item, size_t position, KQData& block, DownloadProgressArgs& args);

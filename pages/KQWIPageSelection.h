@@ -156,6 +156,14 @@ public:
     void showImportResult(bool ok, const std::string& path);
     void doIdleThings();
 
+protected:
+    // kq_ticks milliseconds; tests replace the clock.
+    virtual uint32_t nowTicks();
+
+private:
+    // The tests reach the page's state and controls through this one struct (tests/support).
+    friend struct SelectionPageTestAccess;
+
     // True while the info panel shows a row's information; one for the whole process.
     static bool rowInfoShown;
 
@@ -253,11 +261,6 @@ public:
     int showMode = showAllProducts;
     uint32_t lastHoverTime = 0;
 
-protected:
-    // kq_ticks milliseconds; tests replace the clock.
-    virtual uint32_t nowTicks();
-
-private:
     // One picture the loader decoded, waiting for the main thread.
     struct LoadedImage
     {
@@ -297,6 +300,26 @@ private:
     void buildImportPanel();
     void buildLinkHintPanel();
     void tickFormatBoxes();
+    // valueChanged's handlers, one per control tag; pressButton those of the kick buttons.
+    void tickFormat(size_t index, bool ticked);
+    void selectInstallationType(const VSTGUI::CControl* radio);
+    void selectPlatform(const VSTGUI::CControl* radio);
+    void selectView(const VSTGUI::CControl* radio);
+    void searchTyped();
+    void pressButton(int32_t tag);
+    void downloadTickedProducts();
+    void installImported();
+    void runImport();
+    void logOut();
+    void clearSearch();
+    // updateProductView's steps.
+    bool aaxNativeFormatTicked() const;
+    void resetTree();
+    void addVendorGroups();
+    void addBundleGroups();
+    void addProductRow(KQWITreeEntry* group, Product& product);
+    void keepGroup(KQWITreeEntry* group, const char* name, bool open);
+    void layOutTree();
     void sortCatalogue();
     void restoreSelection(KQWITreeEntry* root, bool bundleView);
     void saveSelection();

@@ -35,114 +35,135 @@ void KQWIPageSelection::valueChanged(VSTGUI::CControl* control)
     const int32_t tag = control->getTag();
     const bool pressed = control->getValue() > 0.5f;
     if (tag >= tagFirstFormat) {
-        const size_t index = static_cast<size_t>(tag - tagFirstFormat);
-        if (index >= data->formats.size())
-            return;
-        Format& format = data->formats[index];
-        format.selected = pressed;
-        setCheckboxChecked(format.checkbox, format.selected);
-        // The last ticked box cannot be unticked.
-        if (std::none_of(data->formats.begin(), data->formats.end(), [](const Format& f) { return f.selected; })) {
-            format.selected = true;
-            setCheckboxChecked(format.checkbox, true);
-            return;
-        }
-        updateProductView();
+        tickFormat(static_cast<size_t>(tag - tagFirstFormat), pressed);
         return;
     }
     switch (tag) {
-    case tagInstallationType: {
-        const int type = control == installTypeRadio ? 0 : control == exportTypeRadio ? 1 : control == importTypeRadio ? 2 : -1;
-        if (type < 0)
-            return;
-        data->installationType = type;
-        UserData::instance().installationType = type;
-        updateInstallationType();
+    case tagInstallationType: selectInstallationType(control); return;
+    case tagPlatform: selectPlatform(control); return;
+    case tagView: selectView(control); return;
+    case tagSearchField: searchTyped(); return;
+    default: break;
+    }
+    // A kick button reports its press and its release, and acts on the press alone.
+    if (pressed)
+        pressButton(tag);
+}
+
+void KQWIPageSelection::pressButton(int32_t tag)
+{
+    switch (tag) {
+    case tagDownload: downloadTickedProducts(); return;
+    case tagInstall: installImported(); return;
+    case tagImport: runImport(); return;
+    case tagLogOut: logOut(); return;
+    case tagClearSearch: clearSearch(); return;
+    case tagPreferences: reportResult(resultPreferences); return;
+    case tagCheckForUpdates: reportResult(resultCheckForUpdates); return;
+    default: return;
+    }
+}
+
+void KQWIPageSelection::tickFormat(size_t index, bool ticked)
+{
+    if (index >= data->formats.size())
+        return;
+    Format& format = data->formats[index];
+    format.selected = ticked;
+    setCheckboxChecked(format.checkbox, format.selected);
+    // The last ticked box cannot be unticked.
+    if (std::none_of(data->formats.begin(), data->formats.end(), [](const Format& f) { return f.selected; })) {
+        format.selected = true;
+        setCheckboxChecked(format.checkbox, true);
         return;
     }
-    case tagPlatform: {
-        const int platform = control == macRadio     ? 0
-                             : control == win64Radio ? 2
-                             : control == win32Radio ? 3
-                             : control == venueRadio ? 4
-                                                     : -1;
-        if (platform < 0)
-            return;
-        updateDestinationPlatform(platform);
-        countAaxDsp = aaxNativeTicked && platform != 4;
-        updateFormatView();
-        updateProductView();
-        updateShowFilter();
+    updateProductView();
+}
+
+void KQWIPageSelection::selectInstallationType(const VSTGUI::CControl* radio)
+{
+    const int type = radio == installTypeRadio ? 0 : radio == exportTypeRadio ? 1 : radio == importTypeRadio ? 2 : -1;
+    if (type < 0)
         return;
-    }
-    case tagView: {
-        const int mode = control == allProductsRadio                         ? showAllProducts
-                         : control == bundlesRadio                           ? showBundles
-                         : control == myUpdatesRadio                         ? showMyUpdates
-                         : control == betaRadio && betaRadio != nullptr      ? showBeta
-                         : control == alphaRadio && alphaRadio != nullptr    ? showAlpha
-                                                                             : -1;
-        if (mode >= 0)
-            setShowMode(mode);
+    data->installationType = type;
+    UserData::instance().installationType = type;
+    updateInstallationType();
+}
+
+void KQWIPageSelection::selectPlatform(const VSTGUI::CControl* radio)
+{
+    const int platform = radio == macRadio     ? 0
+                         : radio == win64Radio ? 2
+                         : radio == win32Radio ? 3
+                         : radio == venueRadio ? 4
+                                               : -1;
+    if (platform < 0)
         return;
-    }
-    case tagDownload:
-        if (!pressed)
-            return;
-        for (Product& product : data->products)
-            product.selected = false;
-        for (KQWITreeEntry* row : treeSelection.tickedRows)
-            if (row->product != nullptr)
-                row->product->selected = true;
-        reportResult(resultDownload);
-        return;
-    case tagInstall: {
-        if (!pressed)
-            return;
-        WebInstallerData* catalogue = data;
-        catalogue->importing = true;
-        reportResult(resultInstallImported);
-        catalogue->importing = false;
-        return;
-    }
-    case tagImport: {
-        if (!pressed)
-            return;
-        std::string path;
-        const bool imported = data->importInstaller(path);
-        showImportResult(imported, path);
-        return;
-    }
-    case tagLogOut:
-        if (!pressed)
-            return;
-        data->onLogOut();
-        // The editor replaces the page on this result: nothing of it may be touched afterwards.
-        reportResult(resultLogOut);
-        return;
-    case tagSearchField:
-        setSearchText(&treeRoot, searchField->getText().getString());
-        searchField->setActive(true);
-        return;
-    case tagClearSearch:
-        if (!pressed)
-            return;
-        searchField->setText("");
-        searchField->invalid();
-        setSearchText(&treeRoot, searchField->getText().getString());
-        searchField->setActive(false);
-        return;
-    case tagPreferences:
-        if (pressed)
-            reportResult(resultPreferences);
-        return;
-    case tagCheckForUpdates:
-        if (pressed)
-            reportResult(resultCheckForUpdates);
-        return;
-    default:
-        return;
-    }
+    updateDestinationPlatform(platform);
+    countAaxDsp = aaxNativeTicked && platform != 4;
+    updateFormatView();
+    updateProductView();
+    updateShowFilter();
+}
+
+void KQWIPageSelection::selectView(const VSTGUI::CControl* radio)
+{
+    const int mode = radio == allProductsRadio                      ? showAllProducts
+                     : radio == bundlesRadio                        ? showBundles
+                     : radio == myUpdatesRadio                      ? showMyUpdates
+                     : radio == betaRadio && betaRadio != nullptr   ? showBeta
+                     : radio == alphaRadio && alphaRadio != nullptr ? showAlpha
+                                                                    : -1;
+    if (mode >= 0)
+        setShowMode(mode);
+}
+
+// The download page fetches what the products' flags name.
+void KQWIPageSelection::downloadTickedProducts()
+{
+    for (Product& product : data->products)
+        product.selected = false;
+    for (KQWITreeEntry* row : treeSelection.tickedRows)
+        if (row->product != nullptr)
+            row->product->selected = true;
+    reportResult(resultDownload);
+}
+
+// The editor handles the result while the flag is set.
+void KQWIPageSelection::installImported()
+{
+    WebInstallerData* catalogue = data;
+    catalogue->importing = true;
+    reportResult(resultInstallImported);
+    catalogue->importing = false;
+}
+
+void KQWIPageSelection::runImport()
+{
+    std::string path;
+    const bool imported = data->importInstaller(path);
+    showImportResult(imported, path);
+}
+
+void KQWIPageSelection::logOut()
+{
+    data->onLogOut();
+    // The editor replaces the page on this result: nothing of it may be touched afterwards.
+    reportResult(resultLogOut);
+}
+
+void KQWIPageSelection::searchTyped()
+{
+    setSearchText(&treeRoot, searchField->getText().getString());
+    searchField->setActive(true);
+}
+
+void KQWIPageSelection::clearSearch()
+{
+    searchField->setText("");
+    searchField->invalid();
+    setSearchText(&treeRoot, searchField->getText().getString());
+    searchField->setActive(false);
 }
 
 void KQWIPageSelection::updateInstallationType()

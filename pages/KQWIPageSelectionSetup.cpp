@@ -153,12 +153,7 @@ void KQWIPageSelection::setupPage()
     buildLinkHintPanel();
 
     tickFormatBoxes();
-    aaxNativeTicked = false;
-    for (const Format& format : data->formats)
-        if (startsWith(format.key, "aaxnative")) {
-            aaxNativeTicked = format.selected;
-            break;
-        }
+    aaxNativeTicked = aaxNativeFormatTicked();
     if (!online)
         valueChanged(importTypeRadio);
 }

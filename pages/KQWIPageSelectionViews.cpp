@@ -130,18 +130,38 @@ void KQWIPageSelection::updateShowFilter()
                                  : "All Orvanta products organized by manufacturer.";
 }
 
+bool KQWIPageSelection::aaxNativeFormatTicked() const
+{
+    for (const Format& format : data->formats)
+        if (std::strncmp(format.key, "aaxnative", 9) == 0)
+            return format.selected;
+    return false;
+}
+
 void KQWIPageSelection::updateProductView()
 {
     closedGroups.clear();
     collectClosedGroups(&treeRoot, closedGroups);
-    aaxNativeTicked = false;
-    for (const Format& format : data->formats)
-        if (std::strncmp(format.key, "aaxnative", 9) == 0) {
-            aaxNativeTicked = format.selected;
-            break;
-        }
+    aaxNativeTicked = aaxNativeFormatTicked();
     countAaxDsp = aaxNativeTicked && data->destinationPlatform != 4;
 
+    resetTree();
+    if (showMode == showAllProducts || showMode == showMyUpdates || showMode == showBeta || showMode == showAlpha)
+        addVendorGroups();
+    else if (showMode == showBundles)
+        addBundleGroups();
+    layOutTree();
+
+    setSearchText(&treeRoot, searchField->getText().getString());
+
+    treeBusy.exchange(true);
+    restoreSelection(&treeRoot, showMode == showBundles);
+    treeBusy.exchange(false);
+}
+
+// The root as constructed, with no rows; it keeps its command callback.
+void KQWIPageSelection::resetTree()
+{
     treeBusy.exchange(true);
     treeSelection.hovered = nullptr;
     treeSelection.tickedRows.clear();
@@ -159,61 +179,76 @@ void KQWIPageSelection::updateProductView()
     treeLayout.level = 0;
     treeLayout.rowIndex = 0;
     treeBusy.exchange(false);
+}
 
-    auto addProductRow = [this](KQWITreeEntry* group, Product& product) {
-        auto* row = new KQWITreeEntry();
-        row->kind = 1;
-        row->data = data;
-        row->setProduct(&product, countAaxDsp, "", getProductMatchFormatFilter(&product));
-        group->pushback(row);
-    };
-    auto keepGroup = [this](KQWITreeEntry* group, const char* name, bool open) {
-        if (group->children.empty()) {
-            delete group;
-            return;
-        }
-        group->name = name;
-        group->searchName = toLowerAscii(name);
-        group->open = open;
-        treeRoot.pushback(group);
-    };
+void KQWIPageSelection::addProductRow(KQWITreeEntry* group, Product& product)
+{
+    auto* row = new KQWITreeEntry();
+    row->kind = 1;
+    row->data = data;
+    row->setProduct(&product, countAaxDsp, "", getProductMatchFormatFilter(&product));
+    group->pushback(row);
+}
 
-    if (showMode == showAllProducts || showMode == showMyUpdates || showMode == showBeta || showMode == showAlpha) {
-        const int wantedLocation = showMode == showBeta ? 1 : showMode == showAlpha ? 2 : 0;
-        std::unordered_map<int32_t, std::vector<Product*>> byVendor;
-        for (Product& product : data->products) {
-            if (product.downloadLocation == nullptr || locationId(product) != wantedLocation)
-                continue;
-            if (showMode == showMyUpdates && !hasUpdateForTickedFormat(*data, product))
-                continue;
-            byVendor[product.vendorId].push_back(&product);
-        }
-        for (const Vendor& vendor : data->vendors) {
-            auto* group = new KQWITreeEntry();
-            group->info = vendor.text;
-            for (Product* product : byVendor[vendor.id])
-                addProductRow(group, *product);
-            keepGroup(group, vendor.name, true);
-        }
-    } else if (showMode == showBundles) {
-        std::unordered_map<int32_t, std::vector<Product*>> releaseById;
-        for (Product& product : data->products)
-            if (product.downloadLocation != nullptr && locationId(product) == 0)
-                releaseById[product.id].push_back(&product);
-        for (const Bundle& bundle : data->bundles) {
-            auto* group = new KQWITreeEntry();
-            group->info = bundle.text;
-            for (int32_t id : bundle.productIds) {
-                const auto found = releaseById.find(id);
-                if (found == releaseById.end())
-                    continue;
-                for (Product* product : found->second)
-                    addProductRow(group, *product);
-            }
-            keepGroup(group, bundle.name, false);
-        }
+// A group without rows is deleted.
+void KQWIPageSelection::keepGroup(KQWITreeEntry* group, const char* name, bool open)
+{
+    if (group->children.empty()) {
+        delete group;
+        return;
     }
+    group->name = name;
+    group->searchName = toLowerAscii(name);
+    group->open = open;
+    treeRoot.pushback(group);
+}
 
+// One open group per vendor: the products of the view's location, in My Updates only those
+// with an update for a ticked format.
+void KQWIPageSelection::addVendorGroups()
+{
+    const int wantedLocation = showMode == showBeta ? 1 : showMode == showAlpha ? 2 : 0;
+    std::unordered_map<int32_t, std::vector<Product*>> byVendor;
+    for (Product& product : data->products) {
+        if (product.downloadLocation == nullptr || locationId(product) != wantedLocation)
+            continue;
+        if (showMode == showMyUpdates && !hasUpdateForTickedFormat(*data, product))
+            continue;
+        byVendor[product.vendorId].push_back(&product);
+    }
+    for (const Vendor& vendor : data->vendors) {
+        auto* group = new KQWITreeEntry();
+        group->info = vendor.text;
+        for (Product* product : byVendor[vendor.id])
+            addProductRow(group, *product);
+        keepGroup(group, vendor.name, true);
+    }
+}
+
+// One closed group per bundle: its release products in the order of its ids.
+void KQWIPageSelection::addBundleGroups()
+{
+    std::unordered_map<int32_t, std::vector<Product*>> releaseById;
+    for (Product& product : data->products)
+        if (product.downloadLocation != nullptr && locationId(product) == 0)
+            releaseById[product.id].push_back(&product);
+    for (const Bundle& bundle : data->bundles) {
+        auto* group = new KQWITreeEntry();
+        group->info = bundle.text;
+        for (int32_t id : bundle.productIds) {
+            const auto found = releaseById.find(id);
+            if (found == releaseById.end())
+                continue;
+            for (Product* product : found->second)
+                addProductRow(group, *product);
+        }
+        keepGroup(group, bundle.name, false);
+    }
+}
+
+// Closes the groups the user had closed, then makes and paints the rows and counts them.
+void KQWIPageSelection::layOutTree()
+{
     treeLayout.rowRect = VSTGUI::CRect(22, 10, 235, 36);
     for (KQWITreeEntry* group : treeRoot.children)
         if (std::find(closedGroups.begin(), closedGroups.end(), group->name) != closedGroups.end())
@@ -231,12 +266,6 @@ void KQWIPageSelection::updateProductView()
     treeSelection.hovered = nullptr;
     treeSelection.tickedRows.clear();
     treeRoot.createSelection(&treeSelection);
-    treeBusy.exchange(false);
-
-    setSearchText(&treeRoot, searchField->getText().getString());
-
-    treeBusy.exchange(true);
-    restoreSelection(&treeRoot, showMode == showBundles);
     treeBusy.exchange(false);
 }
 

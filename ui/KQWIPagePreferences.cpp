@@ -31,6 +31,23 @@ const char* const applicationBuild = OV_BUILD_NUMBER;
 // A line without a line feed after it is cut at this many characters.
 constexpr size_t unterminatedLineLength = 72;
 
+// Where each sub-view has its title.
+const CRect subViewTitleRect(6, 30, 760, 50);
+
+struct TextLine
+{
+    const char* text;
+    CRect rect;
+};
+
+// A label in colour 6 on a transparent back.
+void addLabel(const KQWIResources* resources, VSTGUI::CViewContainer* container, const CRect& rect, const char* text,
+              VSTGUI::CHoriTxtAlign align, int font)
+{
+    const CColor& clear = uiColorTable[10];
+    container->addView(createTextLabel(rect, text, uiColorTable[6], clear, align, resources->fonts[font], clear));
+}
+
 std::string licenceText()
 {
     KQData file;
@@ -135,10 +152,25 @@ VSTGUI::CScrollView* KQWIPagePreferences::addTextView(VSTGUI::CViewContainer* su
 
 void KQWIPagePreferences::setupPage()
 {
+    buildHead();
+    buildSubViews();
+    buildTabButtons();
+    buildAboutView();
+    buildReleaseNotesView();
+    buildEulaView();
+    buildCards();
     const double width = getViewSize().getWidth();
     const double height = getViewSize().getHeight();
-    const CColor& clear = uiColorTable[10];
+    new CKQWIKickButton(CRect(width - 6 - 328, height - 46, width - 6, height - 11), this, tagBack, "Back", this,
+                        VSTGUI::kCenterText, resources->fonts[14], true);
 
+    showSubPage(0);
+    setVisible(false);
+}
+
+void KQWIPagePreferences::buildHead()
+{
+    const CColor& clear = uiColorTable[10];
     setBackgroundColor(uiColorTable[4]);
     auto* logo = new VSTGUI::CViewContainer(resources->logoRect);
     logo->setBackground(resources->logoBitmap);
@@ -146,10 +178,14 @@ void KQWIPagePreferences::setupPage()
 
     addView(createTextLabel(headerRect, "Global Preferences", uiColorTable[8], clear, VSTGUI::kCenterText,
                             resources->fonts[15], clear));
-    addView(createTextLabel(CRect(0, 87, width, 107),
+    addView(createTextLabel(CRect(0, 87, getViewSize().getWidth(), 107),
                             "Manage your account or read additional information about the Kitloom", uiColorTable[8],
                             clear, VSTGUI::kCenterText, resources->fonts[2], clear));
+}
 
+// About shows first; the card panel stays behind every sub-view.
+void KQWIPagePreferences::buildSubViews()
+{
     aboutView = new VSTGUI::CViewContainer(subViewRect);
     releaseNotesView = new VSTGUI::CViewContainer(subViewRect);
     eulaView = new VSTGUI::CViewContainer(subViewRect);
@@ -160,7 +196,10 @@ void KQWIPagePreferences::setupPage()
     }
     releaseNotesView->setVisible(false);
     eulaView->setVisible(false);
+}
 
+void KQWIPagePreferences::buildTabButtons()
+{
     aboutButton = new CKQWIKickButton(CRect(46, 624, 226, 659), this, tagAbout, "About", this, VSTGUI::kCenterText,
                                       resources->fonts[14], true);
     releaseNotesButton = new CKQWIKickButton(CRect(224, 624, 404, 659), this, tagReleaseNotes, "Release Notes", this,
@@ -171,64 +210,60 @@ void KQWIPagePreferences::setupPage()
         setTabSelected(button, button == aboutButton);
         button->titleLabel->setFrameWidth(2);
     }
+}
 
-    const std::string version = applicationVersion;
-    aboutView->addView(createTextLabel(CRect(6, 30, 760, 50), ("About KL " + version).c_str(), uiColorTable[6],
-                                       clear, VSTGUI::kCenterText, resources->fonts[16], clear));
-    struct Line
-    {
-        const char* text;
-        CRect rect;
-    };
-    const Line aboutLines[] = {
+void KQWIPagePreferences::buildAboutView()
+{
+    const std::string title = std::string("About KL ") + applicationVersion;
+    addLabel(resources, aboutView, subViewTitleRect, title.c_str(), VSTGUI::kCenterText, 16);
+    const TextLine lines[] = {
         {"Version number:", CRect(56, 80, 373, 100)},
         {applicationVersion, CRect(256, 80, 760, 100)},
         {"Build number:", CRect(56, 100, 373, 120)},
         {applicationBuild, CRect(256, 100, 760, 120)},
     };
-    for (const Line& line : aboutLines)
-        aboutView->addView(createTextLabel(line.rect, line.text, uiColorTable[6], clear, VSTGUI::kLeftText,
-                                           resources->fonts[17], clear));
+    for (const TextLine& line : lines)
+        addLabel(resources, aboutView, line.rect, line.text, VSTGUI::kLeftText, 17);
+}
 
-    releaseNotesView->addView(createTextLabel(CRect(6, 30, 760, 50), ("Release Notes KL " + version).c_str(),
-                                              uiColorTable[6], clear, VSTGUI::kCenterText, resources->fonts[16],
-                                              clear));
+void KQWIPagePreferences::buildReleaseNotesView()
+{
+    const std::string title = std::string("Release Notes KL ") + applicationVersion;
+    addLabel(resources, releaseNotesView, subViewTitleRect, title.c_str(), VSTGUI::kCenterText, 16);
     releaseNotesScroll = addTextView(releaseNotesView, releaseNotesText, 7.0);
+}
 
-    eulaView->addView(createTextLabel(CRect(6, 30, 760, 50), "License Agreement", uiColorTable[6], clear,
-                                      VSTGUI::kCenterText, resources->fonts[16], clear));
+void KQWIPagePreferences::buildEulaView()
+{
+    addLabel(resources, eulaView, subViewTitleRect, "License Agreement", VSTGUI::kCenterText, 16);
     eulaScroll = addTextView(eulaView, KQWIDataHelper::wordWrap(licenceText(), 90), 6.5);
+}
 
-    const Line captions[] = {
+// The captions and buttons lie on the page, over the card panel.
+void KQWIPagePreferences::buildCards()
+{
+    const TextLine captions[] = {
         {"Sign up for our Newsletter", CRect(776, 142, 1094, 162)},
         {"Read FAQ, download manuals or ", CRect(776, 242, 1094, 262)},
         {"contact our support", CRect(776, 260, 1094, 280)},
         {"Visit Orvanta website", CRect(776, 478, 1094, 498)},
     };
-    for (const Line& caption : captions)
-        addView(createTextLabel(caption.rect, caption.text, uiColorTable[6], clear, VSTGUI::kLeftText,
-                                resources->fonts[17], clear));
-    struct Card
+    for (const TextLine& caption : captions)
+        addLabel(resources, this, caption.rect, caption.text, VSTGUI::kLeftText, 17);
+    const struct
     {
         const char* title;
         int tag;
         CRect rect;
-    };
-    const Card cards[] = {
+    } cards[] = {
         {"Newsletter", tagNewsletter, CRect(776, 172, 956, 207)},
         {"Support", tagSupport, CRect(776, 290, 956, 325)},
         {"My Account", tagMyAccount, CRect(776, 408, 956, 443)},
         {"Homepage", tagHomepage, CRect(776, 508, 956, 543)},
     };
-    for (const Card& card : cards)
+    for (const auto& card : cards)
         new CKQWIKickButton(card.rect, this, card.tag, card.title, this, VSTGUI::kCenterText, resources->fonts[14],
                             true);
-
-    new CKQWIKickButton(CRect(width - 6 - 328, height - 46, width - 6, height - 11), this, tagBack, "Back", this,
-                        VSTGUI::kCenterText, resources->fonts[14], true);
-
-    showSubPage(0);
-    setVisible(false);
 }
 
 void KQWIPagePreferences::showSubPage(int n)

@@ -64,4 +64,12 @@ public:
 
 private:
     void setTabSelected(CKQWIKickButton* button, bool selected);
+    // setupPage's blocks, in the order the views are added.
+    void buildHead();
+    void buildSubViews();
+    void buildTabButtons();
+    void buildAboutView();
+    void buildReleaseNotesView();
+    void buildEulaView();
+    void buildCards();
 };

@@ -1,6 +1,7 @@
 #include "app/WebInstallerUI.h"
 
 #include "tests/support/PageTestSupport.h"
+#include "tests/support/SelectionPageTestAccess.h"
 
 #include "pages/CKQWILinkCheckboxOnOffButton.h"
 #include "pages/KQWIPageSelection.h"
@@ -93,24 +94,26 @@ TEST_F(SelectionPageEditorTest, TheCatalogueHandOverBuildsAndShowsThePage)
 {
     KQWIPageSelection* page = editor.selectionPage();
     ASSERT_NE(nullptr, page);
-    EXPECT_EQ(nullptr, page->logoutButton) << "no controls before the hand-over";
+    const SelectionPageTestAccess access{page};
+    EXPECT_EQ(nullptr, access.logoutButton()) << "no controls before the hand-over";
     report(3, 0);
     EXPECT_EQ(5, editor.getCurrentPage());
     EXPECT_EQ(editor.getData(), page->data);
-    ASSERT_NE(nullptr, page->logoutButton);
+    ASSERT_NE(nullptr, access.logoutButton());
     EXPECT_TRUE(page->isVisible());
 
     // The editor's idle step is the page's: the row under the pointer fills the info panel.
-    moveTo(page->treeRoot.children.at(0)->children.at(0)->row->label);
+    moveTo(access.treeRoot().children.at(0)->children.at(0)->row->label);
     editor.idle();
-    EXPECT_EQ("Orvanta Reverb", page->infoTitle->getText().getString());
+    EXPECT_EQ("Orvanta Reverb", access.infoTitle()->getText().getString());
 }
 
 TEST_F(SelectionPageEditorTest, ResultsOfThePageLeadWhereTheStateMachineSays)
 {
     report(3, 0);
     KQWIPageSelection* page = editor.selectionPage();
-    click(page->checkUpdatesButton);
+    const SelectionPageTestAccess access{page};
+    click(access.checkUpdatesButton());
     EXPECT_EQ(14, editor.getCurrentPage());
     report(14, 1);
     EXPECT_EQ(5, editor.getCurrentPage());
@@ -122,18 +125,18 @@ TEST_F(SelectionPageEditorTest, ResultsOfThePageLeadWhereTheStateMachineSays)
     EXPECT_EQ(13, editor.getCurrentPage());
     report(13, 0);
 
-    click(page->importTypeRadio);
+    click(access.importTypeRadio());
     page->showImportResult(true, "/home/me/pack.ovbundle");
-    click(page->installButton);
+    click(access.installButton());
     EXPECT_EQ(8, editor.getCurrentPage()) << "an import installs at once";
     EXPECT_FALSE(editor.getData()->importing);
     report(9, 0);
 
-    click(page->installTypeRadio);
-    KQWITreeEntry* reverb = page->treeRoot.children.at(0)->children.at(0);
+    click(access.installTypeRadio());
+    KQWITreeEntry* reverb = access.treeRoot().children.at(0)->children.at(0);
     click(reverb->row->clickArea);
     ASSERT_EQ(2, reverb->selected);
-    click(page->downloadInstallButton);
+    click(access.downloadInstallButton());
     EXPECT_EQ(6, editor.getCurrentPage());
     EXPECT_TRUE(editor.getData()->products[0].selected);
 }
@@ -142,13 +145,13 @@ TEST_F(SelectionPageEditorTest, SignOutReplacesThePageFromInsideItsOwnButton)
 {
     report(3, 0);
     KQWIPageSelection* old = editor.selectionPage();
-    click(old->logoutButton);
+    click(SelectionPageTestAccess{old}.logoutButton());
     EXPECT_EQ(2, editor.getCurrentPage());
     KQWIPageSelection* fresh = editor.selectionPage();
     ASSERT_NE(nullptr, fresh);
     EXPECT_NE(old, fresh);
     EXPECT_EQ(nullptr, fresh->data);
-    EXPECT_EQ(nullptr, fresh->logoutButton);
+    EXPECT_EQ(nullptr, SelectionPageTestAccess{fresh}.logoutButton());
     EXPECT_TRUE(fresh->isDescendantOf(editor.getFrame()));
     EXPECT_EQ(1u, editor.retired()) << "the old page lives until a loop pass finds its loader ended";
     ASSERT_TRUE(old->workers.waitFor(30000));
@@ -157,7 +160,7 @@ TEST_F(SelectionPageEditorTest, SignOutReplacesThePageFromInsideItsOwnButton)
 
     report(3, 0);
     EXPECT_EQ(5, editor.getCurrentPage());
-    EXPECT_NE(nullptr, fresh->logoutButton) << "the next sign-in builds the new page";
+    EXPECT_NE(nullptr, SelectionPageTestAccess{fresh}.logoutButton()) << "the next sign-in builds the new page";
 }
 
 TEST_F(SelectionPageEditorTest, ARetiredPageStaysUntilItsWorkersEndAndNoPassWaitsForThem)
@@ -169,7 +172,7 @@ TEST_F(SelectionPageEditorTest, ARetiredPageStaysUntilItsWorkersEndAndNoPassWait
     static HeldWorker held;
     ASSERT_TRUE(old->workers.start(HeldWorker::run, &held));
 
-    click(old->logoutButton);
+    click(SelectionPageTestAccess{old}.logoutButton());
     EXPECT_EQ(2, editor.getCurrentPage());
     editor.doIdleStuff();
     EXPECT_EQ(1u, editor.retired()) << "a page goes only once its workers have ended";
@@ -198,7 +201,7 @@ TEST_F(SelectionPageEditorTest, CloseKeepsARetiredPageWhoseWorkerOutlivesItsWait
     ASSERT_TRUE(old->workers.waitFor(30000)) << "the loader has nothing to fetch";
     static HeldWorker held;
     ASSERT_TRUE(old->workers.start(HeldWorker::run, &held));
-    click(old->logoutButton);
+    click(SelectionPageTestAccess{old}.logoutButton());
     ASSERT_EQ(1u, editor.retired());
 
     editor.setWorkerWait(100);

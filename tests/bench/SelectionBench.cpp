@@ -5,6 +5,7 @@
 #include "tests/bench/BenchSandbox.h"
 #include "tests/bench/BenchSupport.h"
 #include "tests/bench/RatioReporter.h"
+#include "tests/support/SelectionPageTestAccess.h"
 #include "pages/KQWIPageSelection.h"
 #include "ui/KQWIResources.h"
 #include "catalogue/WebInstallerData.h"
@@ -150,7 +151,7 @@ void buildPage(benchmark::State& state)
     SelectionScene& shown = scene(largeProducts);
     for (auto _ : state)
         shown.page->setupPage();
-    if (shown.page->treeSelection.selectable != largeProducts)
+    if (SelectionPageTestAccess{shown.page}.treeSelection().selectable != largeProducts)
         state.SkipWithError("rows missing");
     state.SetItemsProcessed(state.iterations());
 }
@@ -160,8 +161,9 @@ void searchKeystroke(benchmark::State& state)
     SelectionScene& shown = scene(largeProducts);
     const char* const texts[] = {"plug-in 4", "plug-in 42"};
     size_t next = 0;
+    KQWITreeEntry* root = &SelectionPageTestAccess{shown.page}.treeRoot();
     for (auto _ : state)
-        shown.page->setSearchText(&shown.page->treeRoot, texts[next++ % 2]);
+        shown.page->setSearchText(root, texts[next++ % 2]);
     state.SetItemsProcessed(state.iterations());
 }
 

@@ -26,7 +26,7 @@ protected:
     // Download/Export to the platform's radio.
     void exportTo(CKQWIRadioKickButton* radio)
     {
-        click(page->exportTypeRadio);
+        click(access.exportTypeRadio());
         click(radio);
     }
 };
@@ -77,7 +77,7 @@ TEST_F(KQWIPageSelectionFilterTest, WindowsPlatformLocksTheAuBoxUntilTheMacRetur
     show();
     Format& au = format("au");
     ASSERT_TRUE(au.selected);
-    exportTo(page->win64Radio);
+    exportTo(access.win64Radio());
     EXPECT_EQ(2, data->destinationPlatform);
     EXPECT_FALSE(au.selected);
     EXPECT_TRUE(au.checkbox->locked);
@@ -88,7 +88,7 @@ TEST_F(KQWIPageSelectionFilterTest, WindowsPlatformLocksTheAuBoxUntilTheMacRetur
     click(au.checkbox);
     EXPECT_FALSE(au.selected) << "a locked box takes no click";
 
-    click(page->macRadio);
+    click(access.macRadio());
     EXPECT_FALSE(au.checkbox->locked);
     EXPECT_TRUE(au.checkbox->icon->isVisible());
     EXPECT_FALSE(au.selected);
@@ -103,8 +103,8 @@ TEST_F(KQWIPageSelectionFilterTest, VenueHidesTheBoxesAndTicksOnlyVenueAax)
     addProduct(2, "Studio Reverb", 1, 0, {formatVst3}, {vst3Win64});
     tickFormats({"aaxnative", "au", "vst2", "vst3", "netdsp"});
     show();
-    exportTo(page->venueRadio);
-    EXPECT_FALSE(page->filterLabel->isVisible());
+    exportTo(access.venueRadio());
+    EXPECT_FALSE(access.filterLabel()->isVisible());
     for (const Format& f : data->formats) {
         SCOPED_TRACE(f.key);
         EXPECT_FALSE(f.checkbox->isVisible());
@@ -114,7 +114,7 @@ TEST_F(KQWIPageSelectionFilterTest, VenueHidesTheBoxesAndTicksOnlyVenueAax)
     EXPECT_TRUE(row("Orvanta", "Venue Reverb")->formatMatch);
     EXPECT_FALSE(row("Orvanta", "Studio Reverb")->formatMatch);
 
-    click(page->macRadio);
+    click(access.macRadio());
     EXPECT_FALSE(format("venueaax").selected);
     EXPECT_TRUE(format("vst3").checkbox->isVisible());
 }
@@ -124,8 +124,8 @@ TEST_F(KQWIPageSelectionFilterTest, ImportHidesTheFilterAndUnticksNetDSP)
     addProduct(1, "Reverb", 1, 0, {formatVst3}, {vst3Mac64u2});
     tickFormats({"vst3", "netdsp"});
     show();
-    click(page->importTypeRadio);
-    EXPECT_FALSE(page->filterLabel->isVisible());
+    click(access.importTypeRadio());
+    EXPECT_FALSE(access.filterLabel()->isVisible());
     for (const Format& f : data->formats)
         EXPECT_FALSE(f.checkbox->isVisible()) << f.key;
     EXPECT_FALSE(format("netdsp").selected);
@@ -140,7 +140,7 @@ TEST_F(KQWIPageSelectionFilterTest, SearchMatchesRowsAndEveryRowOfAMatchingGroup
     addProduct(4, "Band", 2, 0, {formatVst3}, {vst3Mac64u2});
     show();
     typeSearch("eQ");
-    EXPECT_EQ("eq", page->treeRoot.searchText);
+    EXPECT_EQ("eq", access.treeRoot().searchText);
     EXPECT_TRUE(row("Orvanta", "Channel EQ")->row->isVisible());
     EXPECT_FALSE(row("Orvanta", "Reverb")->row->isVisible());
     EXPECT_TRUE(row("EQ Tools", "Tilt")->row->isVisible());
@@ -149,10 +149,10 @@ TEST_F(KQWIPageSelectionFilterTest, SearchMatchesRowsAndEveryRowOfAMatchingGroup
     typeSearch("x");
     EXPECT_FALSE(group("Orvanta")->row->isVisible());
     EXPECT_FALSE(group("EQ Tools")->row->isVisible());
-    EXPECT_TRUE(page->treeRoot.row->isVisible()) << "the root row is always shown";
+    EXPECT_TRUE(access.treeRoot().row->isVisible()) << "the root row is always shown";
 
-    click(page->clearSearchButton);
-    EXPECT_EQ("", page->searchField->getText().getString());
+    click(access.clearSearchButton());
+    EXPECT_EQ("", access.searchField()->getText().getString());
     for (const char* name : {"Channel EQ", "Reverb"})
         EXPECT_TRUE(row("Orvanta", name)->row->isVisible()) << name;
 }

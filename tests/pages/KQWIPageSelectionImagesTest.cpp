@@ -87,9 +87,9 @@ protected:
     {
         show();
         const Clock::time_point limit = Clock::now() + std::chrono::seconds(60);
-        while (page->imageLoaderRunning.load() && Clock::now() < limit)
+        while (access.imageLoaderRunning().load() && Clock::now() < limit)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        ASSERT_FALSE(page->imageLoaderRunning.load());
+        ASSERT_FALSE(access.imageLoaderRunning().load());
         page->doIdleThings();
     }
 
@@ -241,7 +241,7 @@ TEST_F(KQWIPageSelectionImagesTest, DestroyCancelsAStalledTransfer)
 
     page->destroy();
     EXPECT_TRUE(page->workers.waitFor(20000)) << "the transfer was not cancelled; only its time-out ends it";
-    EXPECT_FALSE(page->imageLoaderRunning.load());
+    EXPECT_FALSE(access.imageLoaderRunning().load());
     std::lock_guard<std::mutex> lock(mutex);
     EXPECT_EQ(0, laterRequests) << "the loader stopped after the product";
 }
@@ -254,7 +254,7 @@ TEST_F(KQWIPageSelectionImagesTest, WithoutALocationTheLoaderEndsByItself)
     data->products.emplace_back(1, "Nowhere", "Nowhere", false, true, 1).imageUrl = "/nowhere.png";
     show();
     EXPECT_TRUE(page->workers.waitFor(30000)) << "nobody asked the loader to stop";
-    EXPECT_FALSE(page->imageLoaderRunning.load());
+    EXPECT_FALSE(access.imageLoaderRunning().load());
     page->doIdleThings();
     EXPECT_EQ(nullptr, data->products[0].image);
 }
@@ -291,11 +291,11 @@ TEST_F(KQWIPageSelectionImagesTest, WhatStandsInTheCacheInPlaceOfAPictureIsNeith
 
     show();
     const Clock::time_point limit = Clock::now() + std::chrono::seconds(60);
-    while (page->imageLoaderRunning.load() && Clock::now() < limit)
+    while (access.imageLoaderRunning().load() && Clock::now() < limit)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    const bool ended = !page->imageLoaderRunning.load();
+    const bool ended = !access.imageLoaderRunning().load();
     // A loader that waits on a pipe is let go, so that the test fails rather than hangs.
-    while (page->imageLoaderRunning.load()) {
+    while (access.imageLoaderRunning().load()) {
         for (int pipeId : {1, 2}) {
             const int writer = open(cachePath(pipeId).c_str(), O_WRONLY | O_NONBLOCK);
             if (writer >= 0)

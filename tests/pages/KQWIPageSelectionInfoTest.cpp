@@ -35,12 +35,12 @@ protected:
         show();
     }
 
-    std::string title() const { return page->infoTitle->getText().getString(); }
+    std::string title() const { return access.infoTitle()->getText().getString(); }
 
     std::vector<std::string> descriptionLines() const
     {
         std::vector<std::string> lines;
-        for (const VSTGUI::CTextLabel* label : page->infoLineLabels)
+        for (const VSTGUI::CTextLabel* label : access.infoLineLabels())
             lines.push_back(label->getText().getString());
         return lines;
     }
@@ -68,39 +68,39 @@ protected:
 TEST_F(KQWIPageSelectionInfoTest, PanelStacksImageFormatsAndDescription)
 {
     const VSTGUI::SharedPointer<VSTGUI::CBitmap> image = picture(160, 100);
-    page->infoText = "One two";
-    page->infoImage->setVisible(true);
+    access.infoText() = "One two";
+    access.infoImage()->setVisible(true);
     page->updateInfoScrollView("Title", image, "VST3", "Update available");
     EXPECT_EQ("Title", title());
-    EXPECT_TRUE(page->infoSeparator->isVisible());
-    EXPECT_EQ(CRect(8, 28, 172, 132), page->infoSeparator->getViewSize());
-    EXPECT_EQ(CRect(10, 30, 170, 130), page->infoImage->getViewSize());
-    EXPECT_EQ(image.get(), page->infoImage->getBackground());
-    EXPECT_TRUE(page->infoPlatformsLabel->isVisible());
-    EXPECT_EQ(185, page->infoPlatformsLabel->getViewSize().top);
-    EXPECT_EQ(201, page->infoLine1->getViewSize().top);
-    EXPECT_EQ(215, page->infoLine2->getViewSize().top);
-    ASSERT_EQ(1u, page->infoLineLabels.size());
-    EXPECT_EQ(131, page->infoLineLabels[0]->getViewSize().top);
-    EXPECT_EQ(200, page->infoScroll->getContainerSize().getHeight());
+    EXPECT_TRUE(access.infoSeparator()->isVisible());
+    EXPECT_EQ(CRect(8, 28, 172, 132), access.infoSeparator()->getViewSize());
+    EXPECT_EQ(CRect(10, 30, 170, 130), access.infoImage()->getViewSize());
+    EXPECT_EQ(image.get(), access.infoImage()->getBackground());
+    EXPECT_TRUE(access.infoPlatformsLabel()->isVisible());
+    EXPECT_EQ(185, access.infoPlatformsLabel()->getViewSize().top);
+    EXPECT_EQ(201, access.infoLine1()->getViewSize().top);
+    EXPECT_EQ(215, access.infoLine2()->getViewSize().top);
+    ASSERT_EQ(1u, access.infoLineLabels().size());
+    EXPECT_EQ(131, access.infoLineLabels()[0]->getViewSize().top);
+    EXPECT_EQ(200, access.infoScroll()->getContainerSize().getHeight());
 
     page->updateInfoScrollView("", nullptr, "", "");
-    EXPECT_FALSE(page->infoSeparator->isVisible());
-    EXPECT_FALSE(page->infoPlatformsLabel->isVisible());
-    EXPECT_EQ(nullptr, page->infoImage->getBackground());
+    EXPECT_FALSE(access.infoSeparator()->isVisible());
+    EXPECT_FALSE(access.infoPlatformsLabel()->isVisible());
+    EXPECT_EQ(nullptr, access.infoImage()->getBackground());
 }
 
 TEST_F(KQWIPageSelectionInfoTest, DescriptionWrapsAt56AndKeepsALongWordWhole)
 {
     const std::string word(130, 'x');
-    page->infoImage->setVisible(false);
-    page->infoText = word;
+    access.infoImage()->setVisible(false);
+    access.infoText() = word;
     page->updateInfoScrollView("", nullptr, "", "");
     EXPECT_EQ((std::vector<std::string>{word.substr(0, 56), word.substr(56, 56), word.substr(112)}), descriptionLines());
-    for (size_t k = 0; k < page->infoLineLabels.size(); ++k)
-        EXPECT_EQ(30 + 15.0 * static_cast<double>(k), page->infoLineLabels[k]->getViewSize().top);
+    for (size_t k = 0; k < access.infoLineLabels().size(); ++k)
+        EXPECT_EQ(30 + 15.0 * static_cast<double>(k), access.infoLineLabels()[k]->getViewSize().top);
 
-    page->infoText = "first paragraph\nsecond one";
+    access.infoText() = "first paragraph\nsecond one";
     page->updateInfoScrollView("", nullptr, "", "");
     EXPECT_EQ((std::vector<std::string>{"first paragraph", "second one"}), descriptionLines());
 }
@@ -111,9 +111,9 @@ TEST_F(KQWIPageSelectionInfoTest, RowInformationStaysJustOverASecondAfterThePoin
     page->doIdleThings();
     EXPECT_EQ("Orvanta Reverb", title());
     EXPECT_EQ((std::vector<std::string>{"A lush reverb."}), descriptionLines());
-    EXPECT_EQ("Win, macOS", page->infoPlatformsLabel->getText().getString());
-    EXPECT_EQ("AU, VST3", page->infoLine1->getText().getString());
-    EXPECT_FALSE(page->infoImage->isVisible()) << "no image loaded";
+    EXPECT_EQ("Win, macOS", access.infoPlatformsLabel()->getText().getString());
+    EXPECT_EQ("AU, VST3", access.infoLine1()->getText().getString());
+    EXPECT_FALSE(access.infoImage()->isVisible()) << "no image loaded";
 
     moveAway();
     idleAfter(1000);
@@ -121,7 +121,7 @@ TEST_F(KQWIPageSelectionInfoTest, RowInformationStaysJustOverASecondAfterThePoin
     idleAfter(1);
     EXPECT_EQ("", title());
     EXPECT_TRUE(descriptionLines().empty());
-    EXPECT_FALSE(KQWIPageSelection::rowInfoShown);
+    EXPECT_FALSE(SelectionPageTestAccess::rowInfoShown());
 
     moveTo(row("Orvanta", "Reverb")->row->label);
     page->doIdleThings();
@@ -134,7 +134,7 @@ TEST_F(KQWIPageSelectionInfoTest, RowInformationStaysJustOverASecondAfterThePoin
     moveTo(group("Orvanta")->row->label);
     idleAfter(1);
     EXPECT_EQ("Orvanta", title());
-    EXPECT_EQ(WebInstallerData::wordWrap(group("Orvanta")->info, 56), page->infoText);
+    EXPECT_EQ(WebInstallerData::wordWrap(group("Orvanta")->info, 56), access.infoText());
 }
 
 TEST_F(KQWIPageSelectionInfoTest, TheLinkButtonShowsTheHomepageHint)
@@ -142,16 +142,16 @@ TEST_F(KQWIPageSelectionInfoTest, TheLinkButtonShowsTheHomepageHint)
     CKQWILinkCheckboxOnOffButton* delay = row("Orvanta", "Delay")->row;
     moveTo(delay->label);
     page->doIdleThings();
-    EXPECT_FALSE(page->linkHintPanel->isVisible());
+    EXPECT_FALSE(access.linkHintPanel()->isVisible());
     ASSERT_NE(nullptr, delay->linkButton);
     ASSERT_TRUE(delay->linkButton->isVisible());
     moveTo(delay->linkButton);
     EXPECT_TRUE(delay->linkHover);
     idleAfter(1);
-    EXPECT_TRUE(page->linkHintPanel->isVisible());
+    EXPECT_TRUE(access.linkHintPanel()->isVisible());
     moveTo(delay->label);
     idleAfter(1);
-    EXPECT_FALSE(page->linkHintPanel->isVisible());
+    EXPECT_FALSE(access.linkHintPanel()->isVisible());
     EXPECT_EQ("Orvanta Delay", title());
 }
 
@@ -164,8 +164,8 @@ TEST_F(KQWIPageSelectionInfoTest, CaptionsRadiosAndBoxesExplainThemselvesUntilAS
         std::string title;
         std::string info;
     } cases[] = {
-        {"caption", page->filterLabel, "Filter by:", page->filterLabel->info},
-        {"radio", page->exportTypeRadio, "Download/Export",
+        {"caption", access.filterLabel(), "Filter by:", access.filterLabel()->info},
+        {"radio", access.exportTypeRadio(), "Download/Export",
          "Click to download the selected products and export them for transfer to another system."},
         {"format box", format("aaxnative").checkbox, "AAX", format("aaxnative").text},
     };
@@ -173,15 +173,15 @@ TEST_F(KQWIPageSelectionInfoTest, CaptionsRadiosAndBoxesExplainThemselvesUntilAS
         SCOPED_TRACE(c.what);
         moveTo(c.view);
         EXPECT_EQ(c.title, title());
-        EXPECT_EQ(WebInstallerData::wordWrap(c.info, 56), page->infoText);
-        EXPECT_FALSE(page->infoImage->isVisible());
+        EXPECT_EQ(WebInstallerData::wordWrap(c.info, 56), access.infoText());
+        EXPECT_FALSE(access.infoImage()->isVisible());
         moveAway();
-        EXPECT_TRUE(page->infoClearPending.load());
+        EXPECT_TRUE(access.infoClearPending().load());
         idleAfter(1000);
         EXPECT_EQ(c.title, title());
         idleAfter(1);
         EXPECT_EQ("", title());
-        EXPECT_FALSE(page->infoClearPending.load());
+        EXPECT_FALSE(access.infoClearPending().load());
     }
 }
 
@@ -191,7 +191,8 @@ TEST_F(KQWIPageSelectionInfoTest, ARowEnteredStraightFromACaptionKeepsItsInforma
     {
         const char* what;
         VSTGUI::CView* view;
-    } cases[] = {{"caption", page->filterLabel}, {"radio", page->exportTypeRadio},
+    } cases[] = {{"caption", access.filterLabel()},
+                 {"radio", access.exportTypeRadio()},
                  {"format box", format("aaxnative").checkbox}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

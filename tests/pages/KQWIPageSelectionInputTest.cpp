@@ -33,7 +33,8 @@ protected:
     std::vector<std::string> importLines() const
     {
         std::vector<std::string> lines;
-        for (const VSTGUI::CTextLabel* line : {page->importLine1, page->importLine2, page->importLine3, page->importLine4})
+        for (const VSTGUI::CTextLabel* line :
+             {access.importLine1(), access.importLine2(), access.importLine3(), access.importLine4()})
             lines.push_back(line->getText().getString());
         return lines;
     }
@@ -74,9 +75,9 @@ TEST_F(KQWIPageSelectionInputTest, DownloadReportsOncePerClickWithTheTickedRowsM
     tick(row("Orvanta", "Alpha"));
     tick(row("Orvanta", "Gamma"));
     tick(row("Orvanta", "Dim"));
-    press(page->downloadInstallButton);
+    press(access.downloadInstallButton());
     EXPECT_EQ((Results{{5, 4}}), results.all());
-    release(page->downloadInstallButton);
+    release(access.downloadInstallButton());
     EXPECT_EQ((Results{{5, 4}}), results.all()) << "the release reports nothing";
     for (const Product& p : data->products) {
         SCOPED_TRACE(p.name);
@@ -107,44 +108,44 @@ TEST_F(KQWIPageSelectionInputTest, TheLastTickedBoxTicksItselfAgainWithoutRebuil
 TEST_F(KQWIPageSelectionInputTest, InstallationTypeAndPlatformRadiosSetTheData)
 {
     show();
-    click(page->exportTypeRadio);
+    click(access.exportTypeRadio());
     EXPECT_EQ(1, data->installationType);
     EXPECT_EQ(1, UserData::instance().installationType);
-    EXPECT_TRUE(page->win64Radio->isVisible());
-    EXPECT_TRUE(page->platformLabel->isVisible());
-    EXPECT_FALSE(page->downloadInstallButton->isVisible());
+    EXPECT_TRUE(access.win64Radio()->isVisible());
+    EXPECT_TRUE(access.platformLabel()->isVisible());
+    EXPECT_FALSE(access.downloadInstallButton()->isVisible());
 
-    click(page->win32Radio);
+    click(access.win32Radio());
     EXPECT_EQ(3, data->destinationPlatform);
     EXPECT_EQ(3, UserData::instance().platform);
-    for (const CKQWIRadioKickButton* radio : {page->win64Radio, page->macRadio, page->venueRadio})
+    for (const CKQWIRadioKickButton* radio : {access.win64Radio(), access.macRadio(), access.venueRadio()})
         EXPECT_FALSE(radio->getValue() > 0.5f);
-    EXPECT_TRUE(page->win32Radio->getValue() > 0.5f);
-    EXPECT_EQ(uiColorTable[13], page->win32Radio->titleLabel->getFontColor());
-    EXPECT_EQ("All Orvanta products organized by manufacturer.", page->allProductsRadio->info);
+    EXPECT_TRUE(access.win32Radio()->getValue() > 0.5f);
+    EXPECT_EQ(uiColorTable[13], access.win32Radio()->titleLabel->getFontColor());
+    EXPECT_EQ("All Orvanta products organized by manufacturer.", access.allProductsRadio()->info);
     EXPECT_TRUE(format("au").checkbox->locked);
 
-    click(page->win64Radio);
-    click(page->installTypeRadio);
+    click(access.win64Radio());
+    click(access.installTypeRadio());
     EXPECT_EQ(0, data->destinationPlatform) << "Download/Install is for this Mac";
     EXPECT_EQ(0, UserData::instance().platform);
-    EXPECT_TRUE(page->macRadio->getValue() > 0.5f);
-    EXPECT_FALSE(page->win64Radio->isVisible());
-    EXPECT_FALSE(page->platformLabel->isVisible());
+    EXPECT_TRUE(access.macRadio()->getValue() > 0.5f);
+    EXPECT_FALSE(access.win64Radio()->isVisible());
+    EXPECT_FALSE(access.platformLabel()->isVisible());
     EXPECT_EQ("All Orvanta products organized by manufacturer incl. native Apple M1-supported products.",
-              page->allProductsRadio->info);
+              access.allProductsRadio()->info);
 }
 
 TEST_F(KQWIPageSelectionInputTest, ImportShowsTheOutcomeInFourLines)
 {
     show();
-    click(page->importTypeRadio);
-    EXPECT_TRUE(page->importButton->isVisible());
-    click(page->importButton);
+    click(access.importTypeRadio());
+    EXPECT_TRUE(access.importButton()->isVisible());
+    click(access.importButton());
     EXPECT_EQ((std::vector<std::string>{" ", " ", " ", " "}), importLines()) << "cancelled";
-    EXPECT_FALSE(page->importOkIcon->isVisible());
-    EXPECT_FALSE(page->importFailIcon->isVisible());
-    EXPECT_TRUE(page->installButton->locked);
+    EXPECT_FALSE(access.importOkIcon()->isVisible());
+    EXPECT_FALSE(access.importFailIcon()->isVisible());
+    EXPECT_TRUE(access.installButton()->locked);
 
     data->installationType = 0;
     page->showImportResult(true, "C:\\Users\\me\\pack.ovbundle");
@@ -152,9 +153,9 @@ TEST_F(KQWIPageSelectionInputTest, ImportShowsTheOutcomeInFourLines)
                                         "start the installation."}),
               importLines());
     EXPECT_EQ(2, data->installationType);
-    EXPECT_TRUE(page->importOkIcon->isVisible());
-    EXPECT_FALSE(page->installButton->locked);
-    EXPECT_EQ(uiColorTable[11], page->installButton->titleLabel->getBackColor());
+    EXPECT_TRUE(access.importOkIcon()->isVisible());
+    EXPECT_FALSE(access.installButton()->locked);
+    EXPECT_EQ(uiColorTable[11], access.installButton()->titleLabel->getBackColor());
 
     data->messageLine1 = "Import failed (ImportError2)";
     data->messageLine2 = "The file is no installer.";
@@ -162,20 +163,20 @@ TEST_F(KQWIPageSelectionInputTest, ImportShowsTheOutcomeInFourLines)
     EXPECT_EQ((std::vector<std::string>{"Import failed for file", "\"broken.ovbundle\"",
                                         "Import failed (ImportError2)", "The file is no installer."}),
               importLines());
-    EXPECT_FALSE(page->importOkIcon->isVisible());
-    EXPECT_TRUE(page->importFailIcon->isVisible());
-    EXPECT_TRUE(page->installButton->locked);
-    EXPECT_FALSE(page->importOk);
+    EXPECT_FALSE(access.importOkIcon()->isVisible());
+    EXPECT_TRUE(access.importFailIcon()->isVisible());
+    EXPECT_TRUE(access.installButton()->locked);
+    EXPECT_FALSE(access.importOk());
 }
 
 TEST_F(KQWIPageSelectionInputTest, InstallReportsFiveWhileTheImportingFlagIsSet)
 {
     show();
-    click(page->importTypeRadio);
+    click(access.importTypeRadio());
     page->showImportResult(true, "/home/me/pack.ovbundle");
     ImportReport report{data.get(), {}};
     page->setResultCallback(&ImportReport::callback, &report);
-    click(page->installButton);
+    click(access.installButton());
     EXPECT_EQ(std::vector<bool>{true}, report.importing);
     EXPECT_FALSE(data->importing);
 }
@@ -183,13 +184,13 @@ TEST_F(KQWIPageSelectionInputTest, InstallReportsFiveWhileTheImportingFlagIsSet)
 TEST_F(KQWIPageSelectionInputTest, AccountButtonsReportTheirResultsOnce)
 {
     show();
-    click(page->exportTypeRadio);
-    click(page->checkUpdatesButton);
+    click(access.exportTypeRadio());
+    click(access.checkUpdatesButton());
     const std::vector<KQWIHoverKickButton*> preferences = viewsOf<KQWIHoverKickButton>(page);
     ASSERT_EQ(1u, preferences.size());
     EXPECT_EQ(14, preferences[0]->getTag());
     click(preferences[0]);
-    click(page->logoutButton);
+    click(access.logoutButton());
     EXPECT_EQ((Results{{5, 15}, {5, 14}, {5, 8}}), results.all());
     EXPECT_EQ(1, data->savedInstallationType) << "the sign-out keeps the type for the next sign-in";
 }

@@ -37,9 +37,9 @@ protected:
         ASSERT_EQ(0, data->getMetadata());
         show();
         const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (page->imageLoaderRunning.load() && std::chrono::steady_clock::now() < limit)
+        while (access.imageLoaderRunning().load() && std::chrono::steady_clock::now() < limit)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        ASSERT_FALSE(page->imageLoaderRunning.load());
+        ASSERT_FALSE(access.imageLoaderRunning().load());
         page->doIdleThings();
     }
 
@@ -68,7 +68,7 @@ TEST_F(KQWIPageSelectionRenderingTest, AllProducts)
 
 TEST_F(KQWIPageSelectionRenderingTest, SubscriptionBundles)
 {
-    click(page->bundlesRadio);
+    click(access.bundlesRadio());
     frame.move(5, 5);
     expectReference("selection_bundles");
 }
@@ -80,7 +80,7 @@ TEST_F(KQWIPageSelectionRenderingTest, HoveredProductWithImageFormatsAndDescript
     ASSERT_NE(nullptr, reverb->product->image) << "the loader fetched the picture";
     moveTo(reverb->row->label);
     page->doIdleThings();
-    EXPECT_EQ("Orvanta Aurora Reverb", page->infoTitle->getText().getString());
+    EXPECT_EQ("Orvanta Aurora Reverb", access.infoTitle()->getText().getString());
     expectReference("selection_product_info");
 }
 
@@ -89,11 +89,11 @@ TEST_F(KQWIPageSelectionRenderingTest, SelectionWithCountsIncludedListAndSize)
     for (const char* name : {"Aurora Reverb*", "Basalt Compressor*", "Cinder Delay"})
         tick(row("Orvanta", name));
     tick(row("Copperline", "Slate Bus*"));
-    page->productScroll->resetScrollOffset();
+    access.productScroll()->resetScrollOffset();
     frame.move(5, 5);
     page->now += 2000;
     page->doIdleThings();
-    EXPECT_EQ(4u, page->includedRows.size());
+    EXPECT_EQ(4u, access.includedRows().size());
     expectReference("selection_ticked");
 
     // Every row of the included list starts its letters on the same pixel row of its 18 points,
@@ -102,7 +102,7 @@ TEST_F(KQWIPageSelectionRenderingTest, SelectionWithCountsIncludedListAndSize)
     VSTGUI::COffscreenContext image(VSTGUI::CPoint(size.getWidth(), size.getHeight()));
     frame->drawRect(&image, size);
     int firstLabelsInkRow = -1;
-    for (const KQWIPageSelection::IncludedRow& included : page->includedRows) {
+    for (const KQWIPageSelection::IncludedRow& included : access.includedRows()) {
         SCOPED_TRACE(included.name);
         const VSTGUI::CRect rect = included.label->getViewSize();
         VSTGUI::CPoint topLeft = rect.getTopLeft();

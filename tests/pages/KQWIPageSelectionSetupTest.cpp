@@ -2,6 +2,7 @@
 
 #include "tests/support/PageTestSupport.h"
 
+#include "pages/CKQWILinkCheckboxOnOffButton.h"
 #include "ui/CKQHoverTextLabel.h"
 #include "ui/CKQWICheckboxOnOffButton.h"
 #include "ui/CKQWIKickButton.h"
@@ -40,30 +41,26 @@ protected:
 
 } // namespace
 
-TEST_F(KQWIPageSelectionSetupTest, ConstructionBuildsNoControlButTheTreeRoot)
+// Where the columns and panels lie is the reference images' (KQWIPageSelectionRenderingTest).
+// Built, the page holds no control and starts nothing until its catalogue comes; the tree then
+// starts at its "Select All" row, which ticks every product.
+TEST_F(KQWIPageSelectionSetupTest, ConstructionWaitsForTheCatalogueAndTheTreeStartsAtSelectAll)
 {
     EXPECT_EQ(0u, page->getNbViews());
-    EXPECT_EQ(CRect(6, 132, 224, 694), page->typeColumnRect);
-    EXPECT_EQ(CRect(230, 132, 448, 694), page->viewColumnRect);
-    EXPECT_EQ(CRect(454, 132, 760, 694), page->productColumnRect);
-    EXPECT_EQ(CRect(766, 132, 1094, 648), page->sidePanelRect);
-    EXPECT_EQ(CRect(766, 132, 1094, 382), page->infoRect);
-    EXPECT_EQ(CRect(766, 388, 1094, 648), page->includedRect);
-    EXPECT_TRUE(page->treeRoot.isRoot);
-    EXPECT_EQ("Select All", page->treeRoot.name);
-    EXPECT_EQ("select all", page->treeRoot.searchName);
-    EXPECT_EQ(&page->treeSelection, page->treeRoot.selection);
-    EXPECT_EQ(26, page->treeLayout.indent);
-    EXPECT_EQ(20, page->treeLayout.rowHeight);
-    for (VSTGUI::CBitmap* bitmap : {page->treeLayout.checkboxBitmap, page->treeLayout.inactiveBitmap,
-                                    page->treeLayout.partialBitmap, page->treeLayout.expanderBitmap,
-                                    page->treeLayout.linkBitmap, page->treeLayout.updateBadgeBitmap}) {
-        ASSERT_NE(nullptr, bitmap);
-        EXPECT_GT(bitmap->getHeight(), 0);
-    }
-    EXPECT_EQ(0, page->showMode);
-    EXPECT_TRUE(page->aaxNativeTicked);
-    EXPECT_FALSE(page->countAaxDsp);
+    page->doIdleThings();
+    EXPECT_EQ(0, page->workers.running());
+    EXPECT_TRUE(results.all().empty());
+
+    addCatalogue(1);
+    addProduct(2, "Delay", 1, 0, {formatVst3}, {vst3Mac64u2});
+    show();
+    KQWITreeEntry& root = access.treeRoot();
+    ASSERT_NE(nullptr, root.row);
+    EXPECT_EQ("Select All", root.row->label->getText().getString());
+    tick(&root);
+    EXPECT_EQ(2u, access.treeSelection().tickedRows.size());
+    EXPECT_EQ("2/2", access.countLabel()->getText().getString().substr(0, 3));
+    EXPECT_FALSE(access.downloadInstallButton()->locked);
 }
 
 TEST_F(KQWIPageSelectionSetupTest, WithoutCatalogueReportsSevenAndBuildsNothing)
@@ -88,16 +85,16 @@ TEST_F(KQWIPageSelectionSetupTest, OnlineColumnsFollowTheTable)
         bool visible;
     };
     const Radio radios[] = {
-        {page->installTypeRadio, "Download/Install", 0, CRect(24, 182, 196, 202), true},
-        {page->exportTypeRadio, "Download/Export", 0, CRect(24, 202, 196, 222), true},
-        {page->importTypeRadio, "Import/Install", 0, CRect(24, 222, 196, 242), true},
-        {page->win64Radio, "Win (64-bit)", 1, CRect(24, 302, 196, 322), false},
-        {page->win32Radio, "Win (32-bit)", 1, CRect(24, 322, 196, 342), false},
-        {page->macRadio, "Mac", 1, CRect(24, 342, 196, 362), false},
-        {page->venueRadio, "Venue | AAX", 1, CRect(24, 362, 196, 382), false},
-        {page->allProductsRadio, "All Products", 2, CRect(8, 38, 208, 58), true},
-        {page->bundlesRadio, "Subscription Bundles", 2, CRect(8, 58, 208, 78), true},
-        {page->myUpdatesRadio, "My Updates", 2, CRect(8, 78, 208, 98), true},
+        {access.installTypeRadio(), "Download/Install", 0, CRect(24, 182, 196, 202), true},
+        {access.exportTypeRadio(), "Download/Export", 0, CRect(24, 202, 196, 222), true},
+        {access.importTypeRadio(), "Import/Install", 0, CRect(24, 222, 196, 242), true},
+        {access.win64Radio(), "Win (64-bit)", 1, CRect(24, 302, 196, 322), false},
+        {access.win32Radio(), "Win (32-bit)", 1, CRect(24, 322, 196, 342), false},
+        {access.macRadio(), "Mac", 1, CRect(24, 342, 196, 362), false},
+        {access.venueRadio(), "Venue | AAX", 1, CRect(24, 362, 196, 382), false},
+        {access.allProductsRadio(), "All Products", 2, CRect(8, 38, 208, 58), true},
+        {access.bundlesRadio(), "Subscription Bundles", 2, CRect(8, 58, 208, 78), true},
+        {access.myUpdatesRadio(), "My Updates", 2, CRect(8, 78, 208, 98), true},
     };
     for (const Radio& r : radios) {
         SCOPED_TRACE(r.title);
@@ -108,17 +105,17 @@ TEST_F(KQWIPageSelectionSetupTest, OnlineColumnsFollowTheTable)
         EXPECT_EQ(r.visible, r.radio->isVisible());
     }
     EXPECT_EQ("Click to download the selected products and install them to your computer.",
-              page->installTypeRadio->info);
-    EXPECT_TRUE(page->win64Radio->info.empty());
-    EXPECT_EQ(nullptr, page->win64Radio->onHoverEnter);
-    EXPECT_EQ(nullptr, page->betaRadio);
-    EXPECT_EQ(nullptr, page->alphaRadio);
-    EXPECT_TRUE(page->installTypeRadio->getValue() > 0.5f) << "installation type 0";
-    EXPECT_TRUE(page->macRadio->getValue() > 0.5f) << "platform 0";
+              access.installTypeRadio()->info);
+    EXPECT_TRUE(access.win64Radio()->info.empty());
+    EXPECT_EQ(nullptr, access.win64Radio()->onHoverEnter);
+    EXPECT_EQ(nullptr, access.betaRadio());
+    EXPECT_EQ(nullptr, access.alphaRadio());
+    EXPECT_TRUE(access.installTypeRadio()->getValue() > 0.5f) << "installation type 0";
+    EXPECT_TRUE(access.macRadio()->getValue() > 0.5f) << "platform 0";
 
-    EXPECT_EQ(CRect(16, 262, 188, 292), page->platformLabel->getViewSize());
-    EXPECT_FALSE(page->platformLabel->isVisible());
-    EXPECT_EQ(CRect(16, 472, 188, 492), page->filterLabel->getViewSize());
+    EXPECT_EQ(CRect(16, 262, 188, 292), access.platformLabel()->getViewSize());
+    EXPECT_FALSE(access.platformLabel()->isVisible());
+    EXPECT_EQ(CRect(16, 472, 188, 492), access.filterLabel()->getViewSize());
 
     // AAX DSP and Venue AAX are hidden and take no row: the visible boxes stay 20 apart.
     struct Box
@@ -144,21 +141,21 @@ TEST_F(KQWIPageSelectionSetupTest, OnlineColumnsFollowTheTable)
         EXPECT_EQ(f.text, f.checkbox->info);
     }
 
-    EXPECT_EQ("Logout", title(page->logoutButton));
-    EXPECT_STREQ("Logout", page->logoutButton->url);
-    EXPECT_EQ(8, page->logoutButton->getTag());
-    EXPECT_EQ(15, page->checkUpdatesButton->getTag());
-    EXPECT_TRUE(page->checkUpdatesButton->isVisible());
-    EXPECT_TRUE(page->downloadInstallButton->isVisible());
-    EXPECT_TRUE(page->downloadInstallButton->locked);
-    EXPECT_EQ(uiColorTable[12], page->downloadInstallButton->titleLabel->getBackColor());
-    EXPECT_FALSE(page->downloadExportButton->isVisible());
-    EXPECT_FALSE(page->installButton->isVisible());
-    EXPECT_FALSE(page->importPanel->isVisible());
-    EXPECT_TRUE(page->sidePanel->isVisible());
-    EXPECT_FALSE(page->linkHintPanel->isVisible());
-    EXPECT_EQ("search for products...", page->searchField->getWatermark());
-    EXPECT_TRUE(page->searchField->resizeOnFocus);
+    EXPECT_EQ("Logout", title(access.logoutButton()));
+    EXPECT_STREQ("Logout", access.logoutButton()->url);
+    EXPECT_EQ(8, access.logoutButton()->getTag());
+    EXPECT_EQ(15, access.checkUpdatesButton()->getTag());
+    EXPECT_TRUE(access.checkUpdatesButton()->isVisible());
+    EXPECT_TRUE(access.downloadInstallButton()->isVisible());
+    EXPECT_TRUE(access.downloadInstallButton()->locked);
+    EXPECT_EQ(uiColorTable[12], access.downloadInstallButton()->titleLabel->getBackColor());
+    EXPECT_FALSE(access.downloadExportButton()->isVisible());
+    EXPECT_FALSE(access.installButton()->isVisible());
+    EXPECT_FALSE(access.importPanel()->isVisible());
+    EXPECT_TRUE(access.sidePanel()->isVisible());
+    EXPECT_FALSE(access.linkHintPanel()->isVisible());
+    EXPECT_EQ("search for products...", access.searchField()->getWatermark());
+    EXPECT_TRUE(access.searchField()->resizeOnFocus);
 }
 
 TEST_F(KQWIPageSelectionSetupTest, OfflineOffersOnlyImportAndHidesTheAccountLinks)
@@ -166,25 +163,25 @@ TEST_F(KQWIPageSelectionSetupTest, OfflineOffersOnlyImportAndHidesTheAccountLink
     addCatalogue(1);
     data->offline = true;
     show();
-    EXPECT_EQ(nullptr, page->installTypeRadio);
-    EXPECT_EQ(nullptr, page->exportTypeRadio);
-    EXPECT_EQ(CRect(24, 182, 196, 202), page->importTypeRadio->getMouseableArea());
-    EXPECT_EQ(CRect(16, 222, 188, 252), page->platformLabel->getViewSize()) << "40 higher than online";
+    EXPECT_EQ(nullptr, access.installTypeRadio());
+    EXPECT_EQ(nullptr, access.exportTypeRadio());
+    EXPECT_EQ(CRect(24, 182, 196, 202), access.importTypeRadio()->getMouseableArea());
+    EXPECT_EQ(CRect(16, 222, 188, 252), access.platformLabel()->getViewSize()) << "40 higher than online";
     EXPECT_EQ(2, data->installationType);
     EXPECT_EQ(2, UserData::instance().installationType);
-    EXPECT_TRUE(page->importTypeRadio->getValue() > 0.5f);
-    EXPECT_EQ("Login", title(page->logoutButton));
-    EXPECT_FALSE(page->checkUpdatesButton->isVisible());
-    EXPECT_FALSE(page->userLabel->isVisible());
-    EXPECT_FALSE(page->badgeLabel->isVisible());
-    EXPECT_TRUE(page->importPanel->isVisible());
-    EXPECT_FALSE(page->sidePanel->isVisible());
-    EXPECT_FALSE(page->productPanel->isVisible());
-    EXPECT_FALSE(page->filterLabel->isVisible());
-    EXPECT_TRUE(page->installButton->isVisible());
-    EXPECT_TRUE(page->importButton->isVisible());
-    EXPECT_FALSE(page->downloadInstallButton->isVisible());
-    EXPECT_FALSE(page->imageLoaderRunning.load()) << "no image loader offline";
+    EXPECT_TRUE(access.importTypeRadio()->getValue() > 0.5f);
+    EXPECT_EQ("Login", title(access.logoutButton()));
+    EXPECT_FALSE(access.checkUpdatesButton()->isVisible());
+    EXPECT_FALSE(access.userLabel()->isVisible());
+    EXPECT_FALSE(access.badgeLabel()->isVisible());
+    EXPECT_TRUE(access.importPanel()->isVisible());
+    EXPECT_FALSE(access.sidePanel()->isVisible());
+    EXPECT_FALSE(access.productPanel()->isVisible());
+    EXPECT_FALSE(access.filterLabel()->isVisible());
+    EXPECT_TRUE(access.installButton()->isVisible());
+    EXPECT_TRUE(access.importButton()->isVisible());
+    EXPECT_FALSE(access.downloadInstallButton()->isVisible());
+    EXPECT_FALSE(access.imageLoaderRunning().load()) << "no image loader offline";
 }
 
 TEST_F(KQWIPageSelectionSetupTest, UserLabelShowsTheNameBeforeTheAtSign)
@@ -199,7 +196,7 @@ TEST_F(KQWIPageSelectionSetupTest, UserLabelShowsTheNameBeforeTheAtSign)
         SCOPED_TRACE(c.name);
         UserData::instance().username = c.name;
         show();
-        EXPECT_EQ(c.shown, page->userLabel->getText().getString());
+        EXPECT_EQ(c.shown, access.userLabel()->getText().getString());
     }
 }
 
@@ -215,7 +212,7 @@ TEST_F(KQWIPageSelectionSetupTest, FormatBoxesStartFromTheSavedFilterOrTheNative
         EXPECT_EQ(expected, f.checkbox->getValue() > 0.5f);
         EXPECT_EQ(uiColorTable[expected ? 13 : 6], f.checkbox->titleLabel->getFontColor());
     }
-    EXPECT_TRUE(page->aaxNativeTicked);
+    EXPECT_TRUE(access.aaxNativeTicked());
 
     tickFormats({"vst3", "netdsp"});
     show();
@@ -225,7 +222,7 @@ TEST_F(KQWIPageSelectionSetupTest, FormatBoxesStartFromTheSavedFilterOrTheNative
         EXPECT_EQ(expected, f.selected);
         EXPECT_EQ(expected, f.checkbox->getValue() > 0.5f);
     }
-    EXPECT_FALSE(page->aaxNativeTicked);
+    EXPECT_FALSE(access.aaxNativeTicked());
 }
 
 TEST_F(KQWIPageSelectionSetupTest, LocationsDecideTheBetaAndAlphaViewsAndTheBadge)
@@ -245,13 +242,13 @@ TEST_F(KQWIPageSelectionSetupTest, LocationsDecideTheBetaAndAlphaViewsAndTheBadg
         data->formats.clear();
         addCatalogue(c.locations);
         show();
-        EXPECT_EQ(c.beta, page->betaRadio != nullptr);
-        EXPECT_EQ(c.alpha, page->alphaRadio != nullptr);
+        EXPECT_EQ(c.beta, access.betaRadio() != nullptr);
+        EXPECT_EQ(c.alpha, access.alphaRadio() != nullptr);
         if (c.alpha) {
-            EXPECT_EQ(CRect(8, 118, 208, 138), page->alphaRadio->getMouseableArea());
+            EXPECT_EQ(CRect(8, 118, 208, 138), access.alphaRadio()->getMouseableArea());
         }
-        EXPECT_EQ(c.badge, page->badgeLabel->getText().getString());
-        EXPECT_TRUE(page->badgeLabel->isVisible());
+        EXPECT_EQ(c.badge, access.badgeLabel()->getText().getString());
+        EXPECT_TRUE(access.badgeLabel()->isVisible());
     }
 }
 
@@ -262,10 +259,10 @@ TEST_F(KQWIPageSelectionSetupTest, EverySetupStartsInAllProductsWithOneSetOfCont
     const uint32_t views = page->getNbViews();
     page->setShowMode(KQWIPageSelection::showBundles);
     show();
-    EXPECT_EQ(KQWIPageSelection::showAllProducts, page->showMode);
-    EXPECT_TRUE(page->allProductsRadio->getValue() > 0.5f);
+    EXPECT_EQ(KQWIPageSelection::showAllProducts, access.showMode());
+    EXPECT_TRUE(access.allProductsRadio()->getValue() > 0.5f);
     EXPECT_EQ(views, page->getNbViews());
-    EXPECT_EQ(page->hoverLabels.size(), viewsOf<CKQHoverTextLabel>(page).size());
+    EXPECT_EQ(access.hoverLabels().size(), viewsOf<CKQHoverTextLabel>(page).size());
     for (const Format& f : data->formats)
         EXPECT_TRUE(f.checkbox->isDescendantOf(page));
 }

@@ -28,13 +28,13 @@ protected:
         entry.Size = mebibytes * mebibyte;
     }
 
-    std::string sizeText() const { return page->sizeLabel->getText().getString(); }
-    std::string countText() const { return page->countLabel->getText().getString(); }
+    std::string sizeText() const { return access.sizeLabel()->getText().getString(); }
+    std::string countText() const { return access.countLabel()->getText().getString(); }
 
     std::vector<std::string> includedNames() const
     {
         std::vector<std::string> names;
-        for (const KQWIPageSelection::IncludedRow& row : page->includedRows) {
+        for (const KQWIPageSelection::IncludedRow& row : access.includedRows()) {
             EXPECT_EQ(row.name, row.label->getText().getString());
             names.push_back(row.name);
         }
@@ -66,16 +66,16 @@ TEST_F(KQWIPageSelectionSummaryTest, CountLineNamesTheTickedFormats)
         show();
         EXPECT_EQ(c.count, countText());
     }
-    EXPECT_FALSE(page->dspCountLabel->isVisible()) << "AAX Native is not ticked";
+    EXPECT_FALSE(access.dspCountLabel()->isVisible()) << "AAX Native is not ticked";
 
     tickFormats({"aaxnative", "vst3"});
     show();
     tick(row("Orvanta", "Delta*"));
     EXPECT_EQ("1/3 Native AAX, VST3", countText());
-    EXPECT_EQ("* 1/1 AAX DSP included", page->dspCountLabel->getText().getString());
+    EXPECT_EQ("* 1/1 AAX DSP included", access.dspCountLabel()->getText().getString());
 
-    click(page->exportTypeRadio);
-    click(page->venueRadio);
+    click(access.exportTypeRadio());
+    click(access.venueRadio());
     EXPECT_EQ("0/1 Venue AAX", countText());
 }
 
@@ -108,7 +108,7 @@ TEST_F(KQWIPageSelectionSummaryTest, SizeLinePredictsTheDownload)
         tickFormats(c.ticked);
         show();
         tick(row("Orvanta", c.product));
-        EXPECT_TRUE(page->sizeLabel->isVisible());
+        EXPECT_TRUE(access.sizeLabel()->isVisible());
         EXPECT_EQ(c.size, sizeText());
         // The saved selection outlives the next hand-over.
         tick(row("Orvanta", c.product));
@@ -116,8 +116,8 @@ TEST_F(KQWIPageSelectionSummaryTest, SizeLinePredictsTheDownload)
 
     tickFormats({"vst3", "aaxnative", "venueaax"});
     show();
-    click(page->exportTypeRadio);
-    click(page->venueRadio);
+    click(access.exportTypeRadio());
+    click(access.venueRadio());
     tick(row("Orvanta", "Alpha"));
     EXPECT_EQ("10.0 MB", sizeText()) << "Venue AAX, custom and manual packages only";
 }
@@ -138,20 +138,20 @@ TEST_F(KQWIPageSelectionSummaryTest, WithoutSelectionTheSizeIsHiddenAndDownloadL
 {
     addProduct(1, "Alpha", 1, 0, {formatVst3}, {vst3Mac64u2});
     show();
-    EXPECT_FALSE(page->sizeLabel->isVisible());
-    EXPECT_FALSE(page->sizeCaption->isVisible());
-    EXPECT_TRUE(page->downloadInstallButton->locked);
+    EXPECT_FALSE(access.sizeLabel()->isVisible());
+    EXPECT_FALSE(access.sizeCaption()->isVisible());
+    EXPECT_TRUE(access.downloadInstallButton()->locked);
     EXPECT_EQ("0/1 Native AAX, AU, VST2, VST3", countText());
-    click(page->downloadInstallButton);
+    click(access.downloadInstallButton());
     EXPECT_TRUE(results.all().empty());
 
     tick(row("Orvanta", "Alpha"));
-    EXPECT_FALSE(page->downloadInstallButton->locked);
-    EXPECT_TRUE(page->sizeCaption->isVisible());
-    click(page->exportTypeRadio);
-    EXPECT_FALSE(page->downloadInstallButton->isVisible());
-    EXPECT_TRUE(page->downloadExportButton->isVisible());
-    EXPECT_FALSE(page->downloadExportButton->locked) << "the tick survives the rebuild";
+    EXPECT_FALSE(access.downloadInstallButton()->locked);
+    EXPECT_TRUE(access.sizeCaption()->isVisible());
+    click(access.exportTypeRadio());
+    EXPECT_FALSE(access.downloadInstallButton()->isVisible());
+    EXPECT_TRUE(access.downloadExportButton()->isVisible());
+    EXPECT_FALSE(access.downloadExportButton()->locked) << "the tick survives the rebuild";
 }
 
 TEST_F(KQWIPageSelectionSummaryTest, IncludedListIsSortedAndHasEachProductOnce)
@@ -168,13 +168,13 @@ TEST_F(KQWIPageSelectionSummaryTest, IncludedListIsSortedAndHasEachProductOnce)
     tick(row("Orvanta", "Alpha"));
     EXPECT_EQ((std::vector<std::string>{"Orvanta Alpha", "Orvanta beta*", "Orvanta zeta"}), includedNames())
         << "case-insensitive order; the AAX DSP mark while the AAX DSP line is hidden";
-    EXPECT_FALSE(page->dspCountLabel->isVisible());
-    EXPECT_EQ(3 * 18 + 6, page->includedScroll->getContainerSize().getHeight());
+    EXPECT_FALSE(access.dspCountLabel()->isVisible());
+    EXPECT_EQ(3 * 18 + 6, access.includedScroll()->getContainerSize().getHeight());
 
-    click(page->bundlesRadio);
-    EXPECT_EQ(5u, page->treeSelection.tickedRows.size());
+    click(access.bundlesRadio());
+    EXPECT_EQ(5u, access.treeSelection().tickedRows.size());
     EXPECT_EQ(3u, page->getUniqueSelectedProducts().size());
     EXPECT_EQ((std::vector<std::string>{"Orvanta Alpha", "Orvanta beta*", "Orvanta zeta"}), includedNames());
-    for (size_t k = 0; k < page->includedRows.size(); ++k)
-        EXPECT_EQ(18.0 * static_cast<double>(k), page->includedRows[k].label->getViewSize().top);
+    for (size_t k = 0; k < access.includedRows().size(); ++k)
+        EXPECT_EQ(18.0 * static_cast<double>(k), access.includedRows()[k].label->getViewSize().top);
 }

@@ -74,24 +74,24 @@ TEST_F(KQWIPageSelectionViewsTest, AllProductsGroupsTheReleaseProductsByVendorIn
 TEST_F(KQWIPageSelectionViewsTest, BetaAndAlphaViewsListTheirLocationsProducts)
 {
     show();
-    click(page->betaRadio);
-    EXPECT_EQ(KQWIPageSelection::showBeta, page->showMode);
+    click(access.betaRadio());
+    EXPECT_EQ(KQWIPageSelection::showBeta, access.showMode());
     EXPECT_EQ((Rows{"Betaworks", "Orvanta"}), groupNames());
     EXPECT_EQ((Rows{"Granular (Beta)"}), rowsOf("Betaworks"));
     EXPECT_EQ((Rows{"Reverb (Beta)"}), rowsOf("Orvanta"));
     EXPECT_EQ("Orvanta Reverb (Beta)", KQWIPageSelection::getProductDisplayName(data.get(), row("Orvanta", "Reverb (Beta)")->product));
 
-    click(page->alphaRadio);
+    click(access.alphaRadio());
     EXPECT_EQ((Rows{"Orvanta"}), groupNames());
     EXPECT_EQ((Rows{"Flanger (Alpha)"}), rowsOf("Orvanta"));
-    EXPECT_FALSE(page->allProductsRadio->getValue() > 0.5f);
-    EXPECT_TRUE(page->alphaRadio->getValue() > 0.5f);
+    EXPECT_FALSE(access.allProductsRadio()->getValue() > 0.5f);
+    EXPECT_TRUE(access.alphaRadio()->getValue() > 0.5f);
 }
 
 TEST_F(KQWIPageSelectionViewsTest, BundlesAreBuiltClosedWithEveryProductOfTheirList)
 {
     show();
-    click(page->bundlesRadio);
+    click(access.bundlesRadio());
     EXPECT_EQ((Rows{"Essentials", "Mix"}), groupNames());
     EXPECT_EQ((Rows{"Reverb", "Delay"}), rowsOf("Essentials")) << "the bundle's order; release copies only";
     EXPECT_EQ((Rows{"Delay", "Phaser"}), rowsOf("Mix"));
@@ -107,7 +107,7 @@ TEST_F(KQWIPageSelectionViewsTest, MyUpdatesCountsAnAaxDspUpdateForTickedAaxNati
     Product& current = addProduct(21, "Gate", 2, 0, {formatAaxNative}, {aaxdspMac64});
     WebInstallerData::setInstalledInfo(current, aaxdspMac64, false, "1.0", "/x", "Gate.aaxdsp.mac64.ovpackage");
     show();
-    click(page->myUpdatesRadio);
+    click(access.myUpdatesRadio());
     EXPECT_EQ((Rows{"Brightwave"}), groupNames());
     EXPECT_EQ((Rows{"Compressor"}), rowsOf("Brightwave"));
 }
@@ -116,22 +116,22 @@ TEST_F(KQWIPageSelectionViewsTest, TicksFollowTheProductAcrossViewsAndBundles)
 {
     show();
     tick(row("Orvanta", "Delay"));
-    click(page->bundlesRadio);
+    click(access.bundlesRadio());
     EXPECT_EQ(2, row("Essentials", "Delay")->selected);
     EXPECT_EQ(2, row("Mix", "Delay")->selected);
-    EXPECT_EQ(1u, page->includedRows.size()) << "one product, two rows";
+    EXPECT_EQ(1u, access.includedRows().size()) << "one product, two rows";
 
     openGroup("Essentials");
     openGroup("Mix");
     tick(row("Essentials", "Delay"));
     tick(row("Mix", "Delay"));
-    EXPECT_TRUE(page->treeSelection.tickedRows.empty());
+    EXPECT_TRUE(access.treeSelection().tickedRows.empty());
     tick(row("Mix", "Delay"));
-    click(page->bundlesRadio);
+    click(access.bundlesRadio());
     EXPECT_EQ(0, row("Essentials", "Delay")->selected);
     EXPECT_EQ(2, row("Mix", "Delay")->selected);
 
-    click(page->allProductsRadio);
+    click(access.allProductsRadio());
     EXPECT_EQ(2, row("Orvanta", "Delay")->selected);
 }
 
@@ -146,7 +146,7 @@ TEST_F(KQWIPageSelectionViewsTest, ClosedGroupsStayClosedAcrossRebuildsButBundle
     EXPECT_FALSE(group("Orvanta")->open) << "a format tick rebuilds the tree";
     EXPECT_TRUE(group("Brightwave")->open);
 
-    click(page->bundlesRadio);
+    click(access.bundlesRadio());
     openGroup("Mix");
     click(format("vst2").checkbox);
     EXPECT_FALSE(group("Mix")->open);
@@ -161,10 +161,10 @@ TEST_F(KQWIPageSelectionViewsTest, ARowHiddenBySearchLosesItsTickAtTheNextRebuil
     EXPECT_EQ(2, row("Orvanta", "Reverb")->selected) << "the search alone keeps the tick";
     click(format("vst2").checkbox);
     EXPECT_EQ(0, row("Orvanta", "Reverb")->selected);
-    ASSERT_EQ(1u, page->savedSelection.size());
+    ASSERT_EQ(1u, access.savedSelection().size());
     tick(row("Orvanta", "Delay"));
-    ASSERT_EQ(1u, page->savedSelection.size());
-    EXPECT_EQ(2, page->savedSelection[0].productId);
+    ASSERT_EQ(1u, access.savedSelection().size());
+    EXPECT_EQ(2, access.savedSelection()[0].productId);
 }
 
 TEST_F(KQWIPageSelectionViewsTest, AaxDspMarkerAndCountFollowTheVenuePlatform)
@@ -173,19 +173,19 @@ TEST_F(KQWIPageSelectionViewsTest, AaxDspMarkerAndCountFollowTheVenuePlatform)
     addProduct(30, "Console", 2, 0, {formatAaxNative, formatVst3}, {aaxdspMac64, vst3Mac64u2}).hasAaxDsp = true;
     show();
     EXPECT_EQ((Rows{"Console*", "Phaser"}), rowsOf("Brightwave"));
-    EXPECT_TRUE(page->dspCountLabel->isVisible());
-    EXPECT_EQ("* 0/1 AAX DSP included", page->dspCountLabel->getText().getString());
+    EXPECT_TRUE(access.dspCountLabel()->isVisible());
+    EXPECT_EQ("* 0/1 AAX DSP included", access.dspCountLabel()->getText().getString());
 
-    click(page->exportTypeRadio);
-    click(page->venueRadio);
+    click(access.exportTypeRadio());
+    click(access.venueRadio());
     EXPECT_EQ(4, data->destinationPlatform);
-    EXPECT_FALSE(page->countAaxDsp);
+    EXPECT_FALSE(access.countAaxDsp());
     EXPECT_EQ((Rows{"Console", "Phaser"}), rowsOf("Brightwave"));
     EXPECT_FALSE(row("Brightwave", "Console")->formatMatch) << "only Venue AAX products are bright";
-    EXPECT_FALSE(page->dspCountLabel->isVisible());
+    EXPECT_FALSE(access.dspCountLabel()->isVisible());
 
-    click(page->installTypeRadio);
+    click(access.installTypeRadio());
     EXPECT_EQ(0, data->destinationPlatform);
     EXPECT_EQ((Rows{"Console*", "Phaser"}), rowsOf("Brightwave"));
-    EXPECT_TRUE(page->dspCountLabel->isVisible());
+    EXPECT_TRUE(access.dspCountLabel()->isVisible());
 }

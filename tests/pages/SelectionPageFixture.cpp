@@ -36,8 +36,9 @@ SelectionPageTest::SelectionPageTest() : frame(CRect(0, 0, 1100, 700))
     user.installationType = 0;
     user.platform = 0;
     user.filterBy = 0;
-    KQWIPageSelection::rowInfoShown = false;
+    SelectionPageTestAccess::rowInfoShown() = false;
     page = new TestSelectionPage(nullptr, CRect(0, 0, 1100, 700), 5, &resources, nullptr);
+    access.page = page;
     page->setResultCallback(&PageResults::callback, &results);
     frame->addView(page);
 }
@@ -145,7 +146,7 @@ Product& SelectionPageTest::product(const char* name, int location)
 
 KQWITreeEntry* SelectionPageTest::group(const std::string& name) const
 {
-    for (KQWITreeEntry* entry : page->treeRoot.children)
+    for (KQWITreeEntry* entry : access.treeRoot().children)
         if (entry->name == name)
             return entry;
     return nullptr;
@@ -163,7 +164,7 @@ std::vector<std::string> SelectionPageTest::rowsOf(const std::string& groupName)
 std::vector<std::string> SelectionPageTest::groupNames() const
 {
     std::vector<std::string> names;
-    for (const KQWITreeEntry* entry : page->treeRoot.children)
+    for (const KQWITreeEntry* entry : access.treeRoot().children)
         names.push_back(entry->name);
     return names;
 }
@@ -203,6 +204,6 @@ void SelectionPageTest::moveTo(const VSTGUI::CView* view)
 
 void SelectionPageTest::typeSearch(const std::string& text)
 {
-    click(page->searchField);
+    click(access.searchField());
     frame.type(text);
 }

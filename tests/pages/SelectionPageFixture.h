@@ -2,6 +2,7 @@
 
 #include "tests/support/EnvironmentGuard.h"
 #include "tests/support/PageResults.h"
+#include "tests/support/SelectionPageTestAccess.h"
 #include "tests/support/UITestFrame.h"
 
 #include "pages/KQWIPageSelection.h"
@@ -103,4 +104,6 @@ protected:
     UITestFrame frame;
     PageResults results;
     TestSelectionPage* page = nullptr;
+    // The page's controls and state.
+    SelectionPageTestAccess access;
 };
