@@ -226,8 +226,8 @@ URLError errorFor(CURLcode code, const char* detail)
 // another to the same server goes over the connection the last one used instead of a new TCP
 // and TLS handshake each. A handle serves one task at a time, and only tasks that trust the same
 // anchor text: a connection verified against one set of anchors never carries a request that
-// another set would have to verify. libcurl takes a kept connection only when it is still alive
-// and meets every option of the new request, and opens a new one otherwise.
+// another set would have to verify. libcurl takes a kept connection only for the same host and
+// port with the same TLS settings, and only while it is still alive; else it opens a new one.
 class ConnectionPool
 {
 public:
