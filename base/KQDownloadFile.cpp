@@ -59,7 +59,12 @@ bool KQDownloadFile::keep(std::string& path)
     if (file >= 0 && close(file) != 0)
         failed = true;
     file = -1;
-    // The rename replaces what stood under the name (a link included) without following it.
+    // What stood under the name goes first: a rename over an existing file makes ext4 allocate
+    // and start writing out the new file's blocks before it returns (milliseconds a package),
+    // which a download folder does not need. The rename still replaces anything (a link
+    // included) that appears meanwhile, and never follows it; a folder stays and fails it.
+    if (!failed)
+        unlinkat(folder, name.c_str(), 0);
     if (failed || renameat(folder, partialName(name).c_str(), folder, name.c_str()) != 0) {
         failed = true;
         discard();

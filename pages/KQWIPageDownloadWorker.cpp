@@ -33,23 +33,22 @@ struct DownloadProgressArgs
 
 namespace {
 
-// A package's buffer: the first `size` bytes of the run's block, zeroed, seen as a buffer of
-// exactly that size, filled in place by the transfer. All packages of a run are received into
-// the one block, so its memory is mapped once, and there is still one package in memory at a
-// time. A reply longer than the package never reaches past its end: the transfer ends at its
-// first byte beyond and fails.
+// A package's buffer: the first `size` bytes of the run's block, seen as a buffer of exactly
+// that size, filled in place by the transfer. All packages of a run are received into the one
+// block, so its memory is mapped once, and there is still one package in memory at a time. A
+// reply longer than the package never reaches past its end: the transfer ends at its first byte
+// beyond and fails.
 class PackageBuffer : public KQData
 {
 public:
     // The base's own byte only makes the transfer fill the buffer in place.
-    PackageBuffer(KQData& block, uint64_t size) : KQData(1), block(block), size(size)
-    {
-        std::memset(block.getPtr(), 0, size);
-    }
+    PackageBuffer(KQData& block, uint64_t size) : KQData(1), block(block), size(size) {}
 
     uint8_t* getPtr() const override { return block.getPtr(); }
     uint64_t getSize() const override { return size; }
 
+    // Bytes below `filled` hold this transfer's pieces or zeros, never an earlier package's, so
+    // the block is not cleared ahead of a transfer that overwrites it all anyway.
     bool append(KQData* other, uint64_t offset) override
     {
         if (other == nullptr)
@@ -57,14 +56,21 @@ public:
         const uint64_t length = other->getSize();
         if (offset > size || length > size - offset)
             return false;
+        if (offset > filled)
+            std::memset(block.getPtr() + filled, 0, offset - filled);
         if (length > 0)
             std::memcpy(block.getPtr() + offset, other->getPtr(), length);
+        filled = std::max(filled, offset + length);
         return true;
     }
+
+    // Once the transfer ended: what it did not fill reads as zeros, as in a buffer made zeroed.
+    void clearUnfilled() { std::memset(block.getPtr() + filled, 0, size - filled); }
 
 private:
     KQData& block;
     uint64_t size;
+    uint64_t filled = 0;
 };
 
 const char* const writeFailure = "Error: Couldn't write to temp folder. (DownloadError1)";
@@ -145,6 +151,7 @@ KQWIPageDownload::ItemOutcome KQWIPageDownload::fetchItem(const DownloadItem& it
         endTransfer();
         if (!received)
             continue;
+        buffer.clearUnfilled();
         if (cancelled.load())
             return ItemOutcome::cancelled;
         uint8_t digest[16];

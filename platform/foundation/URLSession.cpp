@@ -19,6 +19,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <deque>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -27,6 +28,7 @@
 #include <vector>
 
 #include <strings.h>
+#include <sys/socket.h>
 
 namespace {
 
@@ -220,6 +222,74 @@ URLError errorFor(CURLcode code, const char* detail)
     return error;
 }
 
+// Multi handles kept between tasks with the connections they hold open, so that a request after
+// another to the same server goes over the connection the last one used instead of a new TCP
+// and TLS handshake each. A handle serves one task at a time, and only tasks that trust the same
+// anchor text: a connection verified against one set of anchors never carries a request that
+// another set would have to verify. libcurl takes a kept connection only for the same host and
+// port with the same TLS settings, and only while it is still alive; else it opens a new one.
+class ConnectionPool
+{
+public:
+    // A handle that an earlier task of `anchor` left, or a new one; null when none can be made.
+    CURLM* take(const std::string& anchor)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            for (auto kept = idle.rbegin(); kept != idle.rend(); ++kept) {
+                if (kept->anchor == anchor) {
+                    CURLM* handle = kept->handle;
+                    idle.erase(std::next(kept).base());
+                    return handle;
+                }
+            }
+        }
+        return curl_multi_init();
+    }
+
+    // Keeps `handle`, which no transfer uses any more, for a later task of `anchor`. Beyond a few
+    // the handle idle longest is closed with its connections.
+    void give(const std::string& anchor, CURLM* handle)
+    {
+        CURLM* closing = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            idle.push_back({anchor, handle});
+            if (idle.size() > keptHandles) {
+                closing = idle.front().handle;
+                idle.pop_front();
+            }
+        }
+        if (closing != nullptr)
+            curl_multi_cleanup(closing);
+    }
+
+private:
+    struct Idle
+    {
+        std::string anchor;
+        CURLM* handle;
+    };
+    static constexpr size_t keptHandles = 4;
+    std::mutex mutex;
+    std::deque<Idle> idle; // longest idle first
+};
+
+// Never destroyed: a detached worker may end its task while the process exits; the system closes
+// the kept connections then.
+ConnectionPool& connectionPool()
+{
+    static ConnectionPool* pool = new ConnectionPool;
+    return *pool;
+}
+
+// Sockets closed on exec, so that a connection kept for later requests never lives on in a
+// program this process starts.
+curl_socket_t openSocket(void*, curlsocktype, curl_sockaddr* address)
+{
+    return socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+}
+
 // What a running task needs of its session.
 struct SessionQueue
 {
@@ -307,6 +377,8 @@ private:
     // request with a body pointed at another origin.
     long replyStatus = 0;
     bool redirectRefused = false;
+    // A call of the multi interface failed: its handle is not kept for another task.
+    bool multiFailed = false;
 
     bool bodyStaysWithItsOrigin() const { return request.httpMethod != "GET" || !request.httpBody.empty(); }
 
@@ -381,7 +453,7 @@ private:
             return;
         }
         easy = curl_easy_init();
-        CURLM* handle = curl_multi_init();
+        CURLM* handle = connectionPool().take(trustAnchor);
         curl_slist* headers = nullptr;
         char detail[CURL_ERROR_SIZE] = {};
         CURLcode result = handle != nullptr && easy != nullptr ? configure(headers, detail) : CURLE_OUT_OF_MEMORY;
@@ -395,14 +467,17 @@ private:
             std::lock_guard<std::mutex> lock(mutex);
             multi = nullptr;
         }
-        if (handle != nullptr && easy != nullptr)
-            curl_multi_remove_handle(handle, easy);
-        if (handle != nullptr)
-            curl_multi_cleanup(handle);
+        if (handle != nullptr && easy != nullptr && curl_multi_remove_handle(handle, easy) != CURLM_OK)
+            multiFailed = true;
         if (easy != nullptr)
             curl_easy_cleanup(easy);
         easy = nullptr;
         curl_slist_free_all(headers);
+        // A transfer that did not end cleanly has closed its connection; the handle serves on.
+        if (handle != nullptr && !multiFailed)
+            connectionPool().give(trustAnchor, handle);
+        else if (handle != nullptr)
+            curl_multi_cleanup(handle);
 
         if (stoppedByCancel || (result != CURLE_OK && cancelled.load() && !delegateFailed)) {
             completeWith(URLErrorCancelled, "cancelled");
@@ -444,8 +519,10 @@ private:
     // from the start, so it covers name lookup, connection and TLS set-up as well.
     CURLcode transfer(CURLM* handle, bool& stoppedByCancel)
     {
-        if (curl_multi_add_handle(handle, easy) != CURLM_OK)
+        if (curl_multi_add_handle(handle, easy) != CURLM_OK) {
+            multiFailed = true;
             return CURLE_OUT_OF_MEMORY;
+        }
         using Clock = std::chrono::steady_clock;
         const auto idleLimit = std::chrono::milliseconds(timeoutMilliseconds());
         auto lastProgress = Clock::now();
@@ -456,8 +533,10 @@ private:
                 return CURLE_ABORTED_BY_CALLBACK;
             }
             int running = 0;
-            if (curl_multi_perform(handle, &running) != CURLM_OK)
+            if (curl_multi_perform(handle, &running) != CURLM_OK) {
+                multiFailed = true;
                 return CURLE_OUT_OF_MEMORY;
+            }
             if (running == 0)
                 break;
             const auto now = Clock::now();
@@ -472,8 +551,10 @@ private:
                 return CURLE_OPERATION_TIMEDOUT;
             }
             const int wait = static_cast<int>(std::min<long long>(250, (idleLimit - idle).count()));
-            if (curl_multi_poll(handle, nullptr, 0, wait, nullptr) != CURLM_OK)
+            if (curl_multi_poll(handle, nullptr, 0, wait, nullptr) != CURLM_OK) {
+                multiFailed = true;
                 return CURLE_OUT_OF_MEMORY;
+            }
         }
         int queued = 0;
         while (CURLMsg* message = curl_multi_info_read(handle, &queued)) {
@@ -493,6 +574,7 @@ private:
     {
         curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, detail);
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, openSocket);
         curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "https");
         curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "https");
         curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
@@ -528,6 +610,9 @@ private:
         if (!request.httpBody.empty()) {
             curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.httpBody.size()));
             curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.httpBody.data());
+            // A server that leaves a body unread (some do, for a GET) would take its bytes for
+            // the start of the next request: a connection that carried a body ends with it.
+            curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
         }
         if (request.httpMethod != "GET" || !request.httpBody.empty())
             curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.httpMethod.c_str());

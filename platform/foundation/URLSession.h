@@ -14,7 +14,8 @@ struct URLRequest;
 // when a task is made; a file that cannot be read fails the task). A request that carries a
 // body, or is no GET, follows a redirect only to the same scheme, host and port: a redirect
 // elsewhere fails the task before anything is sent there, so a form is never posted to a host
-// it was not meant for.
+// it was not meant for. A connection stays open after a task without a body, for a later task
+// of any session to the same server that trusts the same anchors; a few are kept process-wide.
 class URLSession
 {
 public:

@@ -3,8 +3,10 @@
 //   64 MiB, KQDownload appending to an empty KQData     vs libcurl appending to a string in memory
 // and reports the throughput ratios (ours / curl's). KQDownload reports progress every 32768
 // bytes for the package-sized download, as for a package; the appended reply, like a catalogue
-// reply, has no progress callback. Repetitions are interleaved; single transfers swing widely on
-// a busy machine, so the median of each side is compared.
+// reply, has no progress callback. A KQDownload takes the connection an earlier one left, as the
+// application's transfers do, and so does the libcurl reference; every curl command makes its
+// own. Repetitions are interleaved; single transfers swing widely on a busy machine, so the
+// median of each side is compared.
 
 #include "tests/bench/BenchSupport.h"
 #include "tests/bench/BenchWebService.h"
@@ -32,6 +34,8 @@ const size_t blockSize = size_t(1) << 20;
 BenchWebService service;
 std::string url;
 std::string replyUrl;
+// curlMemory's, made in main.
+CURL* memoryHandle = nullptr;
 
 bool writeNoise(const std::string& path, uint64_t size)
 {
@@ -123,19 +127,18 @@ size_t appendToString(char* bytes, size_t size, size_t count, void* target)
     return size * count;
 }
 
-// libcurl's own way to a reply in memory: a write callback appending to a string, one fresh
-// connection per transfer as KQDownload makes.
+// libcurl's own way to a reply in memory: a write callback appending to a string, on the one
+// handle of the run, so that a transfer takes the connection the last one left, as KQDownload's
+// do.
 void curlMemory(benchmark::State& state)
 {
     for (auto _ : state) {
         std::string reply;
-        CURL* handle = curl_easy_init();
-        curl_easy_setopt(handle, CURLOPT_URL, replyUrl.c_str());
-        curl_easy_setopt(handle, CURLOPT_CAINFO, service.caFile.c_str());
-        curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, appendToString);
-        curl_easy_setopt(handle, CURLOPT_WRITEDATA, &reply);
-        const CURLcode result = curl_easy_perform(handle);
-        curl_easy_cleanup(handle);
+        curl_easy_setopt(memoryHandle, CURLOPT_URL, replyUrl.c_str());
+        curl_easy_setopt(memoryHandle, CURLOPT_CAINFO, service.caFile.c_str());
+        curl_easy_setopt(memoryHandle, CURLOPT_WRITEFUNCTION, appendToString);
+        curl_easy_setopt(memoryHandle, CURLOPT_WRITEDATA, &reply);
+        const CURLcode result = curl_easy_perform(memoryHandle);
         if (result != CURLE_OK || reply.size() != replySize) {
             state.SkipWithError("libcurl failed");
             return;
@@ -176,8 +179,10 @@ int main(int argc, char** argv)
             return 1;
         }
     }
+    memoryHandle = curl_easy_init();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    curl_easy_cleanup(memoryHandle);
     service.stop();
     const double ratio = reporter.medianRateRatio("kqDownload", "curlCommand");
     std::printf("512 MiB over loopback TLS: best KQDownload %.0f MiB/s, best curl %.0f MiB/s\n",

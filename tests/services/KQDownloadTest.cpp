@@ -9,13 +9,18 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -60,6 +65,41 @@ struct Reports
 double secondsSince(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// This process's established TCP connections to `port`, as descriptor -> socket inode, from
+// /proc/self/fd and the kernel's connection tables.
+std::map<int, unsigned long> connectionsTo(int port)
+{
+    std::map<unsigned long, int> sockets;
+    for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code failed;
+        const std::string target = std::filesystem::read_symlink(entry.path(), failed).string();
+        unsigned long inode = 0;
+        if (!failed && std::sscanf(target.c_str(), "socket:[%lu]", &inode) == 1)
+            sockets[inode] = std::atoi(entry.path().filename().c_str());
+    }
+    std::map<int, unsigned long> found;
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        std::ifstream in(table);
+        std::string line;
+        std::getline(in, line);
+        while (std::getline(in, line)) {
+            std::istringstream fields(line);
+            std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout;
+            unsigned long inode = 0;
+            fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
+            const size_t colon = remote.rfind(':');
+            // State 01 is established.
+            if (!fields || colon == std::string::npos || state != "01"
+                || std::strtol(remote.c_str() + colon + 1, nullptr, 16) != port)
+                continue;
+            const auto socket = sockets.find(inode);
+            if (socket != sockets.end())
+                found[socket->second] = inode;
+        }
+    }
+    return found;
 }
 
 class KQDownloadTest : public ::testing::Test
@@ -335,6 +375,34 @@ TEST_F(KQDownloadTest, CertificateNotSignedByATrustedAnchorFails)
         EXPECT_FALSE(get(path, &appended));
         EXPECT_EQ(0u, appended.getSize());
     }
+}
+
+TEST_F(KQDownloadTest, ARequestAfterAnotherToTheSameServerTakesItsConnection)
+{
+    // A server of the test's own, so that no earlier request left a connection to it.
+    WebService own;
+    addTestRoutes(own, "");
+    std::string error;
+    ASSERT_TRUE(own.start(service.certificateFile, service.keyFile, 0, error)) << error;
+    const std::string host = "localhost:" + std::to_string(own.port());
+    const auto fetch = [&](KQDownload::DownloadMode mode, const std::string& body) {
+        KQDownload download(host, "/test/echo", "KitloomTest/1.0", "application/x-www-form-urlencoded");
+        KQData data;
+        return download.getFile(&data, nullptr, nullptr, segment, 30, mode, body) && data.getSize() > 0;
+    };
+
+    ASSERT_TRUE(fetch(KQDownload::GET, ""));
+    const std::map<int, unsigned long> kept = connectionsTo(own.port());
+    ASSERT_EQ(1u, kept.size());
+    ASSERT_TRUE(fetch(KQDownload::GET, ""));
+    EXPECT_EQ(kept, connectionsTo(own.port()));
+    // A program this process starts never inherits it.
+    EXPECT_NE(0, fcntl(kept.begin()->first, F_GETFD) & FD_CLOEXEC);
+
+    // A body ends its connection: a server that left it unread would read the next request wrong.
+    ASSERT_TRUE(fetch(KQDownload::POST, "q=1"));
+    EXPECT_TRUE(connectionsTo(own.port()).empty());
+    own.stop();
 }
 
 TEST_F(KQDownloadTest, UnreachableHostFailsFast)
