@@ -3,11 +3,8 @@
 #include "app/KQMain.h"
 #include "app/KQMessageLoop.h"
 
-KQApplicationDelegate::KQApplicationDelegate(int argumentCount, char** arguments)
-    : argc(argumentCount)
-    , argv(arguments)
-{
-}
+KQApplicationDelegate::KQApplicationDelegate(int argumentCount, char** arguments) : argc(argumentCount), argv(arguments)
+{}
 
 void KQApplicationDelegate::applicationDidFinishLaunching()
 {

@@ -13,9 +13,7 @@ std::atomic<bool> gTerminateRequested{false};
 std::set<KQMessageLoop*> gMessageLoopList;
 KQMessageLoop* mainLoop = nullptr;
 
-KQMessageLoop::KQMessageLoop(KQWindow* loopWindow)
-    : window(loopWindow)
-    , application(Application::current())
+KQMessageLoop::KQMessageLoop(KQWindow* loopWindow) : window(loopWindow), application(Application::current())
 {
     Window* platformWindow = window != nullptr ? static_cast<Window*>(window->getPlatformWindow()) : nullptr;
     if (application != nullptr)

@@ -24,8 +24,8 @@ std::string KQWindow::bundleFolderOf(const std::string& path)
     return path.substr(0, marker);
 }
 
-KQWindow::KQWindow(int width, int height, const char* title, int windowType, bool miniaturizable,
-                   bool resizable, const char* iconName)
+KQWindow::KQWindow(int width, int height, const char* title, int windowType, bool miniaturizable, bool resizable,
+                   const char* iconName)
     : type(windowType)
 {
     if (type != 1)

@@ -44,17 +44,24 @@ static const struct
     const char* name;
     double scaleFactor;
 } editorBitmaps[8] = {
-    {"FormatAAX.png", 1.0},      {"FormatAAXDSP.png", 1.0}, {"FormatAU.png", 1.0},
-    {"FormatNetDSP.png", 1.0}, {"FormatVenueAAX.png", 1.0}, {"FormatVST2.png", 1.0},
-    {"FormatVST3.png", 1.0},      {"ButtonCheckbox.png", 1.85},
+    {"FormatAAX.png", 1.0},      {"FormatAAXDSP.png", 1.0}, {"FormatAU.png", 1.0},   {"FormatNetDSP.png", 1.0},
+    {"FormatVenueAAX.png", 1.0}, {"FormatVST2.png", 1.0},   {"FormatVST3.png", 1.0}, {"ButtonCheckbox.png", 1.85},
 };
 
 // The pages that receive the data pointer at the catalogue hand-over, in order; the
 // catalogue-progress page has it from its construction.
-static const KQWIPageId handOverOrder[] = {pageIdEula, pageIdWelcome, pageIdLogin, pageIdSelection,
-                                           pageIdDownload, pageIdInstallation, pageIdInstallationComplete,
-                                           pageIdInstallationFailed, pageIdVSTPath, pageIdUpdate,
-                                           pageIdPreferences, pageIdQueryUpdatedPackages};
+static const KQWIPageId handOverOrder[] = {pageIdEula,
+                                           pageIdWelcome,
+                                           pageIdLogin,
+                                           pageIdSelection,
+                                           pageIdDownload,
+                                           pageIdInstallation,
+                                           pageIdInstallationComplete,
+                                           pageIdInstallationFailed,
+                                           pageIdVSTPath,
+                                           pageIdUpdate,
+                                           pageIdPreferences,
+                                           pageIdQueryUpdatedPackages};
 
 // One switch label per (page, result) pair; both lie in 0 to 99.
 static constexpr int transition(int page, int result)
@@ -202,10 +209,10 @@ void WebInstallerUI::keepForRunningWorkers()
     }
     if (kept.pages.empty())
         return;
-    Logger::getInstance()->log(Logger::LOG_ERROR,
-                               "close(): " + std::to_string(kept.pages.size()) + " page(s) still run workers after "
-                                   + std::to_string(workerWaitMilliseconds)
-                                   + " ms; they and the catalogue are kept until the process ends");
+    Logger::getInstance()->log(Logger::LOG_ERROR, "close(): " + std::to_string(kept.pages.size())
+                                                      + " page(s) still run workers after "
+                                                      + std::to_string(workerWaitMilliseconds)
+                                                      + " ms; they and the catalogue are kept until the process ends");
     keptForWorkers().push_back(kept);
     data = nullptr;
 }
@@ -276,7 +283,9 @@ void WebInstallerUI::NotifyPageResult(int& page, int& result)
         showPage(pageIdLogin);
         break;
     case transition(pageIdSelection, KQWIPageSelection::resultPreferences): showPage(pageIdPreferences); break;
-    case transition(pageIdSelection, KQWIPageSelection::resultCheckForUpdates): showPage(pageIdQueryUpdatedPackages); break;
+    case transition(pageIdSelection, KQWIPageSelection::resultCheckForUpdates):
+        showPage(pageIdQueryUpdatedPackages);
+        break;
     case transition(pageIdDownload, KQWIPageDownload::resultCancelled): showPage(pageIdSelection); break;
     case transition(pageIdDownload, KQWIPageDownload::resultInstallOrSave): CheckForVST2Win(); break;
     case transition(pageIdDownload, KQWIPageDownload::resultGoBack): showPage(pageIdSelection); break;
@@ -353,8 +362,8 @@ void WebInstallerUI::CheckForVST2Win()
     }
     if (data->installationType == 1) {
         const bool venue = data->destinationPlatform == 4;
-        CNewFileSelector* selector = CNewFileSelector::create(
-            frame, venue ? CNewFileSelector::kSelectDirectory : CNewFileSelector::kSelectSaveFile);
+        CNewFileSelector* selector = CNewFileSelector::create(frame, venue ? CNewFileSelector::kSelectDirectory
+                                                                           : CNewFileSelector::kSelectSaveFile);
         if (selector == nullptr)
             return;
         if (venue) {

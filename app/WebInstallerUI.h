@@ -33,7 +33,7 @@ namespace VSTGUI {
 class CBitmap;
 class CControl;
 class CView;
-}
+} // namespace VSTGUI
 
 // The editor: owns the frame on the window's content view, the one WebInstallerData, the shared
 // UI resources, the format bitmaps and the pages, switches pages by the results they report and
@@ -85,10 +85,18 @@ public:
     const std::string& getExportPath() const { return exportPath; }
 
     // Visiting order of showPage, and creation order of setupPages.
-    static constexpr KQWIPageId pageOrder[] = {pageIdEula, pageIdWelcome, pageIdLogin, pageIdGetMetadata,
-                                               pageIdSelection, pageIdDownload, pageIdInstallation,
-                                               pageIdInstallationComplete, pageIdInstallationFailed,
-                                               pageIdVSTPath, pageIdUpdate, pageIdPreferences,
+    static constexpr KQWIPageId pageOrder[] = {pageIdEula,
+                                               pageIdWelcome,
+                                               pageIdLogin,
+                                               pageIdGetMetadata,
+                                               pageIdSelection,
+                                               pageIdDownload,
+                                               pageIdInstallation,
+                                               pageIdInstallationComplete,
+                                               pageIdInstallationFailed,
+                                               pageIdVSTPath,
+                                               pageIdUpdate,
+                                               pageIdPreferences,
                                                pageIdQueryUpdatedPackages};
 
 protected:

@@ -84,9 +84,7 @@ void WebInstallerUI::createPage(int id)
         pageGetMetadata = new KQWIPageGetMetadata(listener, pageRect, id, &resources, parentView);
         pageGetMetadata->data = data;
         break;
-    case pageIdSelection:
-        pageSelection = new KQWIPageSelection(listener, pageRect, id, &resources, parentView);
-        break;
+    case pageIdSelection: pageSelection = new KQWIPageSelection(listener, pageRect, id, &resources, parentView); break;
     case pageIdDownload: pageDownload = new KQWIPageDownload(listener, pageRect, id, &resources, parentView); break;
     case pageIdInstallation:
         pageInstallation = new KQWIPageInstallation(listener, pageRect, id, &resources, parentView);

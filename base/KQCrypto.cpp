@@ -53,9 +53,9 @@ void KQCrypto::md5Context::init()
 // Word and constant are added before the round function, so the adds run alongside it. G's
 // halves never share a bit, so they are added one by one; F takes its xor form, one operation
 // shorter than the RFC's.
-#define MD5_STEP(f, a, b, c, d, word, constant, shift)                                             \
-    a += (word) + (constant);                                                                      \
-    f(a, b, c, d);                                                                                 \
+#define MD5_STEP(f, a, b, c, d, word, constant, shift)                                                                 \
+    a += (word) + (constant);                                                                                          \
+    f(a, b, c, d);                                                                                                     \
     a = rotl(a, shift) + b;
 
 #define MD5_F(a, x, y, z) a += (z) ^ ((x) & ((y) ^ (z)));
@@ -236,8 +236,8 @@ void KQCrypto::sha256Context::process(const uint8_t* block)
     uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
     uint32_t e = state[4], f = state[5], g = state[6], h = state[7];
     for (int i = 0; i < 64; ++i) {
-        const uint32_t t1 = h + (rotr(e, 6) ^ rotr(e, 11) ^ rotr(e, 25)) + ((e & f) ^ (~e & g))
-                            + sha256Constants[i] + w[i];
+        const uint32_t t1 =
+            h + (rotr(e, 6) ^ rotr(e, 11) ^ rotr(e, 25)) + ((e & f) ^ (~e & g)) + sha256Constants[i] + w[i];
         const uint32_t t2 = (rotr(a, 2) ^ rotr(a, 13) ^ rotr(a, 22)) + ((a & b) ^ (a & c) ^ (b & c));
         h = g;
         g = f;
@@ -561,8 +561,8 @@ KQCrypto::mpInt KQCrypto::mpInt::power(const mpInt& exponent, const mpInt& modul
     return result;
 }
 
-bool KQCrypto::rsa(const uint8_t* base, const uint8_t* exponent, const uint8_t* modulus,
-                   uint64_t length, uint8_t* out, const uint8_t* key, uint64_t keyLength)
+bool KQCrypto::rsa(const uint8_t* base, const uint8_t* exponent, const uint8_t* modulus, uint64_t length, uint8_t* out,
+                   const uint8_t* key, uint64_t keyLength)
 {
     if (base == nullptr || exponent == nullptr || modulus == nullptr || out == nullptr || length == 0)
         return false;

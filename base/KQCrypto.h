@@ -74,7 +74,6 @@ public:
     // out := base ^ exponent mod modulus, all `length` bytes most significant first. With a
     // key, exponent and modulus are first deciphered with RC4 (copies; the inputs stay).
     // False for null arguments, a length of 0 or a zero modulus.
-    static bool rsa(const uint8_t* base, const uint8_t* exponent, const uint8_t* modulus,
-                    uint64_t length, uint8_t* out, const uint8_t* key = nullptr,
-                    uint64_t keyLength = 0);
+    static bool rsa(const uint8_t* base, const uint8_t* exponent, const uint8_t* modulus, uint64_t length, uint8_t* out,
+                    const uint8_t* key = nullptr, uint64_t keyLength = 0);
 };

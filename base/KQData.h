@@ -119,7 +119,8 @@ public:
         if (path == nullptr)
             return -1;
         const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        struct stat info{};
+        struct stat info
+        {};
         if (fd >= 0 && (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
             ::close(fd);
             return -1;

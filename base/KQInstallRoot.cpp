@@ -56,7 +56,8 @@ bool ledOutside(int error)
 // A symbolic link at `leaf` whose target does not resolve beneath `parent`.
 bool linkLeadsOutside(int parent, const std::string& leaf)
 {
-    struct stat info{};
+    struct stat info
+    {};
     if (::fstatat(parent, leaf.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(info.st_mode))
         return false;
     open_how how{};
@@ -70,7 +71,7 @@ bool linkLeadsOutside(int parent, const std::string& leaf)
     return ledOutside(errno) || errno == ENOSYS;
 }
 
-}
+} // namespace
 
 KQInstallRoot::~KQInstallRoot()
 {
@@ -128,7 +129,8 @@ bool KQInstallRoot::exists(const std::string& path)
 {
     std::string leaf;
     const int parent = parentOf(path, leaf);
-    struct stat info{};
+    struct stat info
+    {};
     return parent >= 0 && ::fstatat(parent, leaf.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
@@ -234,8 +236,10 @@ bool KQInstallRoot::removeFile(const std::string& path, int descriptor)
     const int parent = parentOf(path, leaf);
     if (parent < 0)
         return false;
-    struct stat written{};
-    struct stat present{};
+    struct stat written
+    {};
+    struct stat present
+    {};
     if (::fstat(descriptor, &written) == 0 && ::fstatat(parent, leaf.c_str(), &present, AT_SYMLINK_NOFOLLOW) == 0
         && written.st_dev == present.st_dev && written.st_ino == present.st_ino)
         ::unlinkat(parent, leaf.c_str(), 0);

@@ -26,8 +26,7 @@ public:
     // bits. Whatever stands at the path is removed first (a directory is not, and fails) and the
     // file is created afresh, so nothing that was there is ever opened. With `kept`, the open
     // descriptor goes to the caller, who closes it. False on any failure.
-    bool writeFile(const std::string& path, const uint8_t* bytes, uint64_t size, int mode = -1,
-                   int* kept = nullptr);
+    bool writeFile(const std::string& path, const uint8_t* bytes, uint64_t size, int mode = -1, int* kept = nullptr);
     // Permission bits of the file or directory at the path; a symbolic link there fails.
     bool setMode(const std::string& path, int mode);
     // Permission bits of the directory at the path; anything else there (a file, even one

@@ -289,8 +289,8 @@ private:
         size_t bucket(int64_t position) const
         {
             // The first byte lowest: its bits then reach the most bits of the product.
-            const uint64_t key = (uint64_t(data[position + 2]) << 16) | (uint64_t(data[position + 1]) << 8)
-                                 | data[position];
+            const uint64_t key =
+                (uint64_t(data[position + 2]) << 16) | (uint64_t(data[position + 1]) << 8) | data[position];
             return static_cast<size_t>((key * 0x9E3779B97F4A7C15u) >> shift);
         }
 

@@ -49,9 +49,9 @@ struct KQPackageInfo
 };
 
 // The magic words, each four ASCII bytes read as one big-endian word.
-constexpr int32_t packageMagic = 0x6b71706b;  // "kqpk"
-constexpr int32_t archiveMagic = 0x6b716172;  // "kqar"
-constexpr int32_t nodeMagic = 0x6b716e64;     // "kqnd"
+constexpr int32_t packageMagic = 0x6b71706b; // "kqpk"
+constexpr int32_t archiveMagic = 0x6b716172; // "kqar"
+constexpr int32_t nodeMagic = 0x6b716e64;    // "kqnd"
 
 // Layout of the header: the oldest layout (any version but 2 and 3) has its archive at a fixed
 // offset; versions 2 and 3 name it in a word at 64 and 68.

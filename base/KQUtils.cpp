@@ -156,8 +156,8 @@ uint64_t kq_urlencode(char* dst, const char* src, uint64_t size)
     bool full = false;
     for (const char* p = src; *p != '\0'; ++p) {
         const unsigned char c = static_cast<unsigned char>(*p);
-        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')
-                           || c == '-' || c == '.' || c == '_';
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'
+                           || c == '.' || c == '_';
         const uint64_t width = plain ? 1 : 3;
         // Every write is followed by a NUL, so the last byte touched is dst[size].
         if (!full && position + width - 1 < size) {
@@ -211,7 +211,8 @@ bool kq_mkdir(const char* path, int mode)
 
 bool kq_exists(const std::string& path)
 {
-    struct stat info{};
+    struct stat info
+    {};
     return stat(path.c_str(), &info) == 0;
 }
 
@@ -222,7 +223,8 @@ bool kq_setFileAttributes(const std::string& path, int mode)
 
 bool kq_isfile(const std::string& path)
 {
-    struct stat info{};
+    struct stat info
+    {};
     return stat(path.c_str(), &info) == 0 && (info.st_mode & 0100000) != 0;
 }
 
@@ -327,7 +329,8 @@ static dirEntry* fillEntry(DIR* directory)
         return nullptr;
     unsigned char type = found->d_type;
     if (type == DT_UNKNOWN) {
-        struct stat info{};
+        struct stat info
+        {};
         if (fstatat(dirfd(directory), found->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0)
             type = S_ISDIR(info.st_mode) ? DT_DIR : S_ISLNK(info.st_mode) ? DT_LNK : DT_REG;
     }
@@ -380,7 +383,8 @@ bool kq_resolvelink(char* path, int max)
     target[length] = '\0';
     if (!kq_exists(target))
         return false;
-    const size_t kept = static_cast<size_t>(length) < static_cast<size_t>(max) ? static_cast<size_t>(length) : static_cast<size_t>(max);
+    const size_t kept =
+        static_cast<size_t>(length) < static_cast<size_t>(max) ? static_cast<size_t>(length) : static_cast<size_t>(max);
     std::memcpy(path, target, kept);
     path[kept] = '\0';
     return true;

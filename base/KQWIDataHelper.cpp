@@ -54,8 +54,8 @@ void KQWIDataHelper::replaceAll(std::string& text, const std::string& from, cons
         text.replace(position, from.size(), to);
         // Nothing before the replaced place matched, so a new occurrence overlaps it: the
         // search resumes there instead of at the start, with the same result.
-        const size_t resume = restart ? (position + 1 > from.size() ? position + 1 - from.size() : 0)
-                                      : position + to.size();
+        const size_t resume =
+            restart ? (position + 1 > from.size() ? position + 1 - from.size() : 0) : position + to.size();
         position = text.find(from, resume);
     }
 }
@@ -162,7 +162,8 @@ static int openOwnFolder(const std::string& folder)
     const int descriptor = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (descriptor < 0)
         return -1;
-    struct stat info{};
+    struct stat info
+    {};
     if (fstat(descriptor, &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != geteuid()) {
         close(descriptor);
         return -1;
@@ -177,7 +178,8 @@ static int openPrivateFolder(const std::string& folder)
     const int descriptor = openOwnFolder(folder);
     if (descriptor < 0)
         return -1;
-    struct stat info{};
+    struct stat info
+    {};
     const bool closed = fstat(descriptor, &info) == 0 && (info.st_mode & 077) == 0;
     if (!closed || ((info.st_mode & 0700) != 0700 && fchmod(descriptor, 0700) != 0)) {
         close(descriptor);

@@ -274,7 +274,7 @@ bool writeFileGroups(const std::vector<KQPackageNode>& files, const std::vector<
     return true;
 }
 
-}
+} // namespace
 
 bool KQWIDataHelper::installPackage(const KQPackage* package, uint64_t size, std::string root)
 {
@@ -302,8 +302,7 @@ bool KQWIDataHelper::installPackage(const KQPackage* package, uint64_t size, std
     return handleNodes(archive.first, archive.available, nodePreInstallScript, archive.count, root, productName)
            && handleNodes(archive.first, archive.available, nodeDirectory, archive.count, root, "")
            && handleNodes(archive.first, archive.available, nodeFile, archive.count, root, "")
-           && handleNodes(archive.first, archive.available, nodePostInstallScript, archive.count, root,
-                          productName);
+           && handleNodes(archive.first, archive.available, nodePostInstallScript, archive.count, root, productName);
 }
 
 bool KQWIDataHelper::handleNodes(const KQPackage* firstNode, uint64_t available, int type, int count,
@@ -360,24 +359,16 @@ bool KQWIDataHelper::handleNodes(const KQPackage* firstNode, uint64_t available,
 std::string KQWIDataHelper::getRootPath(int location, int, const std::string& productName)
 {
     switch (location) {
-    case locationPlugins:
-        return systemRootPath("/Library/Application Support/Orvanta/Plugins");
-    case locationAU:
-        return systemRootPath("/Library/Audio/Plug-Ins/Components");
-    case locationAAX:
-        return systemRootPath("/Library/Application Support/Avid/Audio/Plug-Ins");
-    case locationVST2:
-        return systemRootPath("/Library/Audio/Plug-Ins/VST/Orvanta");
-    case locationVST3:
-        return systemRootPath("/Library/Audio/Plug-Ins/VST3");
-    case locationNetDSP:
-        return systemRootPath("/Library/Audio/Plug-Ins/NDAPI");
+    case locationPlugins: return systemRootPath("/Library/Application Support/Orvanta/Plugins");
+    case locationAU: return systemRootPath("/Library/Audio/Plug-Ins/Components");
+    case locationAAX: return systemRootPath("/Library/Application Support/Avid/Audio/Plug-Ins");
+    case locationVST2: return systemRootPath("/Library/Audio/Plug-Ins/VST/Orvanta");
+    case locationVST3: return systemRootPath("/Library/Audio/Plug-Ins/VST3");
+    case locationNetDSP: return systemRootPath("/Library/Audio/Plug-Ins/NDAPI");
     case locationApplications:
         return systemRootPath("/Applications/Orvanta") + (productName.empty() ? "" : "/" + productName);
-    case locationTemp:
-        return getTempFolder();
-    default:
-        return {};
+    case locationTemp: return getTempFolder();
+    default: return {};
     }
 }
 
@@ -385,8 +376,7 @@ bool KQWIDataHelper::mkdirRecursive(const std::string& path, int mode)
 {
     if (kq_exists(path))
         return true;
-    for (size_t slash = path.find('/'); slash != std::string::npos && slash < 1024;
-         slash = path.find('/', slash + 1)) {
+    for (size_t slash = path.find('/'); slash != std::string::npos && slash < 1024; slash = path.find('/', slash + 1)) {
         const std::string prefix = path.substr(0, slash);
         if (!kq_exists(prefix))
             kq_mkdir(prefix.c_str(), mode);
@@ -404,7 +394,8 @@ bool KQWIDataHelper::executeScriptFile(int scriptFd, const std::string& scriptPa
         readable.fd = ::open(("/proc/self/fd/" + std::to_string(scriptFd)).c_str(), O_RDONLY | O_CLOEXEC);
     if (readable.fd < 0)
         return false;
-    struct stat info{};
+    struct stat info
+    {};
     if (::fstat(scriptFd, &info) == 0)
         ::fchmod(scriptFd, (info.st_mode & 07777) | 0111);
 

@@ -16,7 +16,7 @@ bool fail(const char* title, const char* detail)
     return false;
 }
 
-}
+} // namespace
 
 bool KQWIDataHelper::verifyPackage(const KQPackage* package, uint64_t size)
 {

@@ -53,7 +53,8 @@ public:
         if (home.empty())
             return;
         logPath = home + "/Library/Logs/" + prefix;
-        struct stat info{};
+        struct stat info
+        {};
         if (stat(logPath.c_str(), &info) != 0)
             mkdir(logPath.c_str(), 0744);
         logPath += "/" + appName + ".log";

@@ -2,8 +2,8 @@
 
 #include "catalogue/RecordTextInternal.h"
 
-Bundle::Bundle(int32_t bundleId, const char* bundleName, const char* bundleKey, bool isHidden,
-               bool isPublished, int32_t bundleVendorId)
+Bundle::Bundle(int32_t bundleId, const char* bundleName, const char* bundleKey, bool isHidden, bool isPublished,
+               int32_t bundleVendorId)
     : id(bundleId)
     , text(std::string("Select all plugins from ") + (bundleName != nullptr ? bundleName : "")
            + " that support all selected formats")

@@ -28,9 +28,7 @@ static std::string descriptionOf(const char* alias)
     return {};
 }
 
-Format::Format(int32_t formatId, const char* formatName, const char* alias)
-    : id(formatId)
-    , text(descriptionOf(alias))
+Format::Format(int32_t formatId, const char* formatName, const char* alias) : id(formatId), text(descriptionOf(alias))
 {
     copyCut(name, formatName);
     copyCut(key, alias);

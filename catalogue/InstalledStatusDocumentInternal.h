@@ -27,7 +27,7 @@ public:
 
     // Walks the items of `document` (array elements, object member values, or the value itself)
     // until `visit` returns true.
-    template<typename Visit>
+    template <typename Visit>
     static void forEachItem(nlohmann::json& document, Visit visit)
     {
         if (document.is_array() || document.is_object()) {

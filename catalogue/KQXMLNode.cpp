@@ -98,8 +98,7 @@ double KQXMLNode::getDouble() const
         }
     }
     double result = 0.0;
-    const std::from_chars_result parsed =
-        std::from_chars(value.data() + start, value.data() + pos, result);
+    const std::from_chars_result parsed = std::from_chars(value.data() + start, value.data() + pos, result);
     if (parsed.ec == std::errc::result_out_of_range)
         result = magnitude > 0 ? HUGE_VAL : 0.0;
     return negative ? -result : result;

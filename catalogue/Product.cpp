@@ -2,8 +2,8 @@
 
 #include "catalogue/RecordTextInternal.h"
 
-Product::Product(int32_t productId, const char* productName, const char* productKey, bool isHidden,
-                 bool isPublished, int32_t productVendorId)
+Product::Product(int32_t productId, const char* productName, const char* productKey, bool isHidden, bool isPublished,
+                 int32_t productVendorId)
     : id(productId)
     , hidden(isHidden)
     , published(isPublished)

@@ -104,8 +104,7 @@ bool WebInstallerData::fetchFileList(size_t index)
                                 "Content-Type:multipart/form-data");
             download.setReplyLimit(largestReply);
             KQData reply;
-            fetched = download.getFile(&reply, nullptr, nullptr, 32768, 30, KQDownload::GET, "")
-                      && reply.getSize() > 0
+            fetched = download.getFile(&reply, nullptr, nullptr, 32768, 30, KQDownload::GET, "") && reply.getSize() > 0
                       && readFileList(reinterpret_cast<const char*>(reply.getPtr()), reply.getSize(), list);
         }
     }

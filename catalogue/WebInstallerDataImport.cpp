@@ -53,7 +53,8 @@ static bool importBundle(WebInstallerData& data, const std::string& bundlePath)
     if (header.magic != KQWIInstallerBundle::magic)
         return importFailed(data, "Error: Invalid installer bundle (ImportError3)", chooseBundle);
     if (header.platform != KQWIDataHelper::getSystemOS(true))
-        return importFailed(data, "Error (ImportError4): This OV installer file", "contains software for a different platform.");
+        return importFailed(data, "Error (ImportError4): This OV installer file",
+                            "contains software for a different platform.");
     // A text or a count that the file cannot hold, or a text longer than any catalogue reply,
     // makes the bundle as invalid as a short one.
     std::string text;
@@ -110,4 +111,3 @@ bool WebInstallerData::importInstallerFiles(const std::vector<std::string>& file
         return !packageFiles.empty();
     return importBundle(*this, bundleFiles.front());
 }
-

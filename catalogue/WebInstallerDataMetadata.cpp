@@ -37,7 +37,8 @@ bool beginsWith(const char* text, const char* prefix)
 // Any kind of entry, a dangling symbolic link included.
 bool entryExists(const std::string& path)
 {
-    struct stat info{};
+    struct stat info
+    {};
     return lstat(path.c_str(), &info) == 0;
 }
 

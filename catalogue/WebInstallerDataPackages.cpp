@@ -39,19 +39,17 @@ int windowsCode(const IdSet& s)
 
 int macCode(const IdSet& s)
 {
-    const bool universal = !s.has(11) && !s.has(12) && s.has(18) && !s.has(16) && !s.has(17) && s.has(23)
-                           && !s.has(21) && !s.has(22)
+    const bool universal = !s.has(11) && !s.has(12) && s.has(18) && !s.has(16) && !s.has(17) && s.has(23) && !s.has(21)
+                           && !s.has(22)
                            && (s.has(10) || (s.has(5) && !s.has(3) && !s.has(4) && !s.has(8) && !s.has(9)));
     if (universal)
         return 4;
-    const bool intel64 = !s.has(11) && !s.has(13) && s.has(17) && !s.has(16) && !s.has(18) && s.has(22)
-                         && !s.has(21) && !s.has(23) && !s.has(10)
-                         && !(s.has(5) && (s.has(4) || s.has(9)) && !s.has(3) && !s.has(8));
+    const bool intel64 = !s.has(11) && !s.has(13) && s.has(17) && !s.has(16) && !s.has(18) && s.has(22) && !s.has(21)
+                         && !s.has(23) && !s.has(10) && !(s.has(5) && (s.has(4) || s.has(9)) && !s.has(3) && !s.has(8));
     if (intel64)
         return 5;
-    const bool intel32 = !s.has(12) && !s.has(13) && s.has(16) && !s.has(17) && !s.has(18) && s.has(21)
-                         && !s.has(22) && !s.has(23) && !s.has(10)
-                         && !(s.has(5) && (s.has(3) || s.has(8)) && !s.has(4) && !s.has(9));
+    const bool intel32 = !s.has(12) && !s.has(13) && s.has(16) && !s.has(17) && !s.has(18) && s.has(21) && !s.has(22)
+                         && !s.has(23) && !s.has(10) && !(s.has(5) && (s.has(3) || s.has(8)) && !s.has(4) && !s.has(9));
     if (intel32)
         return 6;
     return 3;
@@ -97,8 +95,8 @@ std::string WebInstallerData::getPackageFormatKey(const std::string& packageName
 
 bool WebInstallerData::isValidConfiguration(Product product, Format format, int platform) const
 {
-    const bool offered = std::find(product.formatIds.begin(), product.formatIds.end(), format.id)
-                         != product.formatIds.end();
+    const bool offered =
+        std::find(product.formatIds.begin(), product.formatIds.end(), format.id) != product.formatIds.end();
     if (!offered)
         return false;
     // Every AU package key is a Mac key.
@@ -119,8 +117,8 @@ std::string WebInstallerData::getLinkString(const Product& product, int formatIn
 {
     // Callers index within the product's base names and the format list; an index outside them
     // gives an empty name instead of reading past either list.
-    if (baseNameIndex < 0 || static_cast<size_t>(baseNameIndex) >= product.packageBaseNames.size()
-        || formatIndex < 0 || static_cast<size_t>(formatIndex) >= formats.size())
+    if (baseNameIndex < 0 || static_cast<size_t>(baseNameIndex) >= product.packageBaseNames.size() || formatIndex < 0
+        || static_cast<size_t>(formatIndex) >= formats.size())
         return {};
     const std::string key = formats[static_cast<size_t>(formatIndex)].key;
     std::string result = product.packageBaseNames[static_cast<size_t>(baseNameIndex)] + ".";

@@ -18,11 +18,10 @@ const char* const xmlHeader = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
 
 // Applied one after the other in this order; "&amp;" first, so "&amp;lt;" ends as "<".
 const char* const htmlReplacements[][2] = {
-    {"&amp;", "&"},  {"&apos;", "'"}, {"&#39;", "'"}, {"&lt;", "<"},   {"&gt;", ">"},
-    {"&#32;", " "},  {"&#33;", "!"},  {"&#35;", "#"}, {"&#36;", "$"},  {"&#37;", "%"},
-    {"&#38;", "&"},  {"&quot;", "\""}, {"&#40;", "("}, {"&#41;", ")"}, {"&#42;", "*"},
-    {"&#43;", "+"},  {"&#44;", ","},  {"&#47;", "/"}, {"&#58;", ":"},  {"&#59;", ";"},
-    {"&#61;", "="},  {"&#63;", "?"},  {"&#64;", "@"}, {"&#91;", "["},  {"&#93;", "]"},
+    {"&amp;", "&"}, {"&apos;", "'"}, {"&#39;", "'"}, {"&lt;", "<"},  {"&gt;", ">"},    {"&#32;", " "}, {"&#33;", "!"},
+    {"&#35;", "#"}, {"&#36;", "$"},  {"&#37;", "%"}, {"&#38;", "&"}, {"&quot;", "\""}, {"&#40;", "("}, {"&#41;", ")"},
+    {"&#42;", "*"}, {"&#43;", "+"},  {"&#44;", ","}, {"&#47;", "/"}, {"&#58;", ":"},   {"&#59;", ";"}, {"&#61;", "="},
+    {"&#63;", "?"}, {"&#64;", "@"},  {"&#91;", "["}, {"&#93;", "]"},
 };
 
 // Reads the elements of one reply section in order and remembers whether a required one was
@@ -151,8 +150,8 @@ void readProduct(ReplyReader& reader, KQXMLNode& element, std::vector<Product>& 
     }
     reader.text(section, "icon", true);
 
-    Product product(id, name.c_str(), aliases.empty() ? name.c_str() : aliases.front().c_str(), hidden,
-                    published, vendorId);
+    Product product(id, name.c_str(), aliases.empty() ? name.c_str() : aliases.front().c_str(), hidden, published,
+                    vendorId);
     product.packageBaseNames = aliases.empty() ? std::vector<std::string>{product.name} : std::move(aliases);
     if (!description.empty())
         product.text = description;

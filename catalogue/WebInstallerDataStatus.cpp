@@ -94,7 +94,8 @@ bool readShortVersion(const std::string& plistPath, std::string& version)
 std::string versionFrom(const std::vector<std::string>& paths, size_t first)
 {
     for (size_t i = first; i < paths.size(); ++i) {
-        struct stat info{};
+        struct stat info
+        {};
         if (i != first && !isDirectory(paths[i], info))
             continue;
         // A list that cannot be opened counts as missing; no separate existence test.
@@ -163,9 +164,8 @@ int WebInstallerData::queryUpdatedPackages()
     InstalledStatusDocument status;
     if (!fileInfoMaps.empty())
         status.read(getLocalJsonPath());
-    const float step = fileInfoMaps.empty()
-                           ? 0.0f
-                           : (0.85f - start) / static_cast<float>(products.size() * fileInfoMaps.size());
+    const float step =
+        fileInfoMaps.empty() ? 0.0f : (0.85f - start) / static_cast<float>(products.size() * fileInfoMaps.size());
     for (size_t g = 0; g < fileInfoMaps.size(); ++g) {
         const FileInfoMap& list = fileInfoMaps[g];
         for (Product& product : products) {
@@ -193,7 +193,8 @@ int WebInstallerData::queryUpdatedPackages()
                         continue;
                     const std::vector<std::string> paths = getInstalledPaths(key, entry);
                     // One stat of the bundle serves the test, the version and the record.
-                    struct stat info{};
+                    struct stat info
+                    {};
                     const size_t found = firstDirectory(paths, info);
                     if (found == paths.size())
                         continue;
@@ -234,14 +235,16 @@ std::vector<std::string> WebInstallerData::getInstalledPaths(const std::string& 
 
 std::string WebInstallerData::isInstalled(const std::vector<std::string>& paths)
 {
-    struct stat info{};
+    struct stat info
+    {};
     const size_t found = firstDirectory(paths, info);
     return found < paths.size() ? paths[found] : std::string();
 }
 
 std::string WebInstallerData::getInstalledVersion(const std::vector<std::string>& paths)
 {
-    struct stat info{};
+    struct stat info
+    {};
     return versionFrom(paths, firstDirectory(paths, info));
 }
 

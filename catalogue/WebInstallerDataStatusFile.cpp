@@ -87,7 +87,8 @@ bool readDocument(const std::string& path, json& document)
 json makeRecord(const std::string& package, const std::string& installedPath, const std::string& version,
                 const struct stat* known)
 {
-    struct stat info{};
+    struct stat info
+    {};
     if (known != nullptr)
         info = *known;
     const bool found = known != nullptr || stat(installedPath.c_str(), &info) == 0;
@@ -204,7 +205,8 @@ void WebInstallerData::loadUpdatedPackages()
     // The first item per package with a string "Package" and a string "Version".
     std::unordered_map<std::string, const json*> records;
     InstalledStatusDocument::forEachItem(document, [&records](json& item) {
-        if (item.is_object() && isMember(item, "Package", &json::is_string) && isMember(item, "Version", &json::is_string))
+        if (item.is_object() && isMember(item, "Package", &json::is_string)
+            && isMember(item, "Version", &json::is_string))
             records.emplace(item["Package"].get<std::string>(), &item);
         return false;
     });

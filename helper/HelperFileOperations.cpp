@@ -64,8 +64,7 @@ static int openParent(const std::string& path, std::string& name)
         return -1;
     int folder = open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     for (size_t i = 0; folder >= 0 && i + 1 < parts.size(); ++i) {
-        const int next = openat(folder, parts[i].c_str(),
-                                O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int next = openat(folder, parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         close(folder);
         folder = next;
     }
@@ -95,7 +94,8 @@ static std::vector<std::string> entryNames(int folder)
 template <typename Enter, typename Leave>
 static void walk(int parent, const std::string& name, const dev_t* device, const Enter& enter, const Leave& leave)
 {
-    struct stat info{};
+    struct stat info
+    {};
     if (fstatat(parent, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
         return;
     if (device != nullptr && info.st_dev != *device)
@@ -149,7 +149,8 @@ void HelperFileOperations::removeTree(const std::string& path)
 // A folder on the way, or (`last`) the guarded folder itself.
 static bool isGuardedStep(int folder, uid_t uid, bool last)
 {
-    struct stat info{};
+    struct stat info
+    {};
     if (fstat(folder, &info) != 0 || !S_ISDIR(info.st_mode) || (info.st_uid != 0 && info.st_uid != uid))
         return false;
     const bool othersWrite = (info.st_mode & (S_IWGRP | S_IWOTH)) != 0;
@@ -184,7 +185,8 @@ bool HelperFileOperations::ownerOf(const std::string& path, uid_t& owner)
     const int parent = openParent(path, name);
     if (parent < 0)
         return false;
-    struct stat info{};
+    struct stat info
+    {};
     const bool found = fstatat(parent, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
     close(parent);
     if (found)

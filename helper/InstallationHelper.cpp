@@ -68,8 +68,8 @@ static bool namedUserIsCaller(const std::string& userName, const XPCCaller& call
     passwd entry{};
     passwd* found = nullptr;
     std::vector<char> buffer(16384);
-    if (getpwnam_r(userName.c_str(), &entry, buffer.data(), buffer.size(), &found) != 0
-        || found == nullptr || found->pw_uid != caller.uid)
+    if (getpwnam_r(userName.c_str(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr
+        || found->pw_uid != caller.uid)
         return false;
     user.uid = found->pw_uid;
     user.home = withoutTrailingSlashes(found->pw_dir != nullptr ? found->pw_dir : "");
@@ -116,13 +116,11 @@ static bool isCallersAppFolder(const std::string& appPath, const XPCCaller& call
            && withoutTrailingSlashes(appPath) == withoutTrailingSlashes(folder);
 }
 
-static bool isCallersBundle(const std::string& appPath, const std::string& appName,
-                            const XPCCaller& caller)
+static bool isCallersBundle(const std::string& appPath, const std::string& appName, const XPCCaller& caller)
 {
     std::string folder;
     std::string name;
-    return callersBundle(caller, folder, name) && isCallersAppFolder(appPath, caller)
-           && appName == name;
+    return callersBundle(caller, folder, name) && isCallersAppFolder(appPath, caller) && appName == name;
 }
 
 static std::string lowerASCII(std::string text)
@@ -175,8 +173,7 @@ InstallationHelper::InstallationHelper(const std::string& infoPlist, const std::
     }
     PropertyList launchd;
     bool machService = false;
-    if (!launchd.parse(launchdPlist)
-        || !launchd.getBool({"MachServices", kInstallationHelperServiceName}, machService)
+    if (!launchd.parse(launchdPlist) || !launchd.getBool({"MachServices", kInstallationHelperServiceName}, machService)
         || !machService)
         authorizedClients.clear();
 
@@ -208,8 +205,7 @@ bool InstallationHelper::shouldAcceptNewConnection(XPCListener& listener, const 
         if (requirement.isSatisfiedBy(caller))
             return true;
     }
-    logError("shouldAcceptNewConnection(): client " + caller.executablePath
-             + " does not meet the requirement");
+    logError("shouldAcceptNewConnection(): client " + caller.executablePath + " does not meet the requirement");
     return false;
 }
 
@@ -229,15 +225,13 @@ void InstallationHelper::handleCall(const XPCCaller& caller, const std::string& 
     } else if (method == kRepairUserDataRightsMethod) {
         repairUserDataRights(caller, text(0), text(1), text(2), text(3), text(4), bytes(5), errorReply);
     } else if (method == kInstallPackageMethod) {
-        installPackageWithReply(caller, text(0), text(1), number(2), number(3), text(4), text(5),
-                                bytes(6), errorReply);
+        installPackageWithReply(caller, text(0), text(1), number(2), number(3), text(4), text(5), bytes(6), errorReply);
     } else if (method == kExchangeAppMethod) {
         exchangeAppWithReply(caller, text(0), text(1), text(2), text(3), text(4), bytes(5), errorReply);
     }
 }
 
-XPCError InstallationHelper::checkAuthorization(const std::vector<uint8_t>& authorization,
-                                                const std::string& command,
+XPCError InstallationHelper::checkAuthorization(const std::vector<uint8_t>& authorization, const std::string& command,
                                                 const XPCCaller& caller)
 {
     XPCError error;
@@ -262,10 +256,9 @@ XPCError InstallationHelper::checkAuthorization(const std::vector<uint8_t>& auth
             // others need, only one of the caller's own calls.
             const XPCListener::WaitWithoutWorker waiting;
             status = right.empty() ? errAuthorizationDenied
-                                   : AuthorizationCopyRights(reference, &rights, nullptr,
-                                                             kAuthorizationFlagInteractionAllowed
-                                                                 | kAuthorizationFlagExtendRights,
-                                                             nullptr);
+                                   : AuthorizationCopyRights(
+                                       reference, &rights, nullptr,
+                                       kAuthorizationFlagInteractionAllowed | kAuthorizationFlagExtendRights, nullptr);
         }
         if (reference != nullptr)
             AuthorizationFree(reference, kAuthorizationFlagDefaults);
@@ -283,13 +276,10 @@ void InstallationHelper::getVersionWithReply(const VersionReply& reply)
     logInfo("Version requested.");
 }
 
-void InstallationHelper::installPackageWithReply(const XPCCaller& caller,
-                                                 const std::string& packagePath,
-                                                 const std::string& rootPath, int64_t size,
-                                                 int64_t offset, const std::string& userName,
-                                                 const std::string& homeDir,
-                                                 const std::vector<uint8_t>& authorization,
-                                                 const ErrorReply& reply)
+void InstallationHelper::installPackageWithReply(const XPCCaller& caller, const std::string& packagePath,
+                                                 const std::string& rootPath, int64_t size, int64_t offset,
+                                                 const std::string& userName, const std::string& homeDir,
+                                                 const std::vector<uint8_t>& authorization, const ErrorReply& reply)
 {
     XPCError error = checkAuthorization(authorization, kInstallPackageSelector, caller);
     if (!error.isNil()) {
@@ -324,8 +314,8 @@ void InstallationHelper::installPackageWithReply(const XPCCaller& caller,
 // Renames the running bundle to its old name, then installs the verified update package into the
 // application folder. A failure after the rename is not undone: the bundle stays under the old
 // name.
-static bool exchangeApp(const std::string& packagePath, const std::string& appName,
-                        const std::string& oldAppName, const std::string& appPath)
+static bool exchangeApp(const std::string& packagePath, const std::string& appName, const std::string& oldAppName,
+                        const std::string& appPath)
 {
     if (std::rename((appPath + appName).c_str(), (appPath + oldAppName).c_str()) != 0)
         return false;
@@ -336,9 +326,8 @@ static bool exchangeApp(const std::string& packagePath, const std::string& appNa
     return KQWIDataHelper::installPackage(image.getPtr(), image.getSize(), appPath);
 }
 
-static XPCError performExchange(const XPCCaller& caller, const std::string& packagePath,
-                                const std::string& appName, const std::string& oldAppName,
-                                const std::string& appPath, const std::string& userName)
+static XPCError performExchange(const XPCCaller& caller, const std::string& packagePath, const std::string& appName,
+                                const std::string& oldAppName, const std::string& appPath, const std::string& userName)
 {
     NamedUser user;
     if (!namedUserIsCaller(userName, caller, user) || !isCallersBundle(appPath, appName, caller)
@@ -356,14 +345,10 @@ static XPCError performExchange(const XPCCaller& caller, const std::string& pack
     return {};
 }
 
-void InstallationHelper::exchangeAppWithReply(const XPCCaller& caller,
-                                              const std::string& packagePath,
-                                              const std::string& appName,
-                                              const std::string& oldAppName,
-                                              const std::string& appPath,
-                                              const std::string& userName,
-                                              const std::vector<uint8_t>& authorization,
-                                              const ErrorReply& reply)
+void InstallationHelper::exchangeAppWithReply(const XPCCaller& caller, const std::string& packagePath,
+                                              const std::string& appName, const std::string& oldAppName,
+                                              const std::string& appPath, const std::string& userName,
+                                              const std::vector<uint8_t>& authorization, const ErrorReply& reply)
 {
     XPCError error = checkAuthorization(authorization, kExchangeAppSelector, caller);
     std::unique_lock<std::mutex> guard(commandMutex, std::defer_lock);
@@ -408,8 +393,7 @@ static XPCError performRepair(const XPCCaller& caller, const std::string& dataCa
                               "The folders must be the caller's own data folders and application folder.");
     HelperFileOperations::giveTreeToUser(dataCachePath, user.uid);
     HelperFileOperations::giveTreeToUser(savedStatePath, user.uid);
-    chmod(systemRootPath("/Library/PrivilegedHelperTools/com.orvanta.ov-installationhelper").c_str(),
-          0744);
+    chmod(systemRootPath("/Library/PrivilegedHelperTools/com.orvanta.ov-installationhelper").c_str(), 0744);
     bool listed = false;
     // No entry has an empty name, so an empty old name removes nothing.
     const std::string oldBundle = listedName(appPath, oldAppName, listed);
@@ -432,14 +416,10 @@ static XPCError performRepair(const XPCCaller& caller, const std::string& dataCa
     return {};
 }
 
-void InstallationHelper::repairUserDataRights(const XPCCaller& caller,
-                                              const std::string& dataCachePath,
-                                              const std::string& savedStatePath,
-                                              const std::string& appPath,
-                                              const std::string& oldAppName,
-                                              const std::string& userName,
-                                              const std::vector<uint8_t>& authorization,
-                                              const ErrorReply& reply)
+void InstallationHelper::repairUserDataRights(const XPCCaller& caller, const std::string& dataCachePath,
+                                              const std::string& savedStatePath, const std::string& appPath,
+                                              const std::string& oldAppName, const std::string& userName,
+                                              const std::vector<uint8_t>& authorization, const ErrorReply& reply)
 {
     XPCError error = checkAuthorization(authorization, kRepairUserDataRightsSelector, caller);
     std::unique_lock<std::mutex> guard(commandMutex, std::defer_lock);

@@ -30,25 +30,23 @@ public:
     int run();
 
     bool shouldAcceptNewConnection(XPCListener& listener, const XPCCaller& caller) override;
-    void handleCall(const XPCCaller& caller, const std::string& method,
-                    const std::vector<XPCValue>& arguments, XPCReply reply) override;
+    void handleCall(const XPCCaller& caller, const std::string& method, const std::vector<XPCValue>& arguments,
+                    XPCReply reply) override;
 
     // Null (nil) when the caller holds the command's right.
-    XPCError checkAuthorization(const std::vector<uint8_t>& authorization,
-                                const std::string& command, const XPCCaller& caller);
+    XPCError checkAuthorization(const std::vector<uint8_t>& authorization, const std::string& command,
+                                const XPCCaller& caller);
 
     void repairUserDataRights(const XPCCaller& caller, const std::string& dataCachePath,
                               const std::string& savedStatePath, const std::string& appPath,
                               const std::string& oldAppName, const std::string& userName,
                               const std::vector<uint8_t>& authorization, const ErrorReply& reply);
     void getVersionWithReply(const VersionReply& reply);
-    void installPackageWithReply(const XPCCaller& caller, const std::string& packagePath,
-                                 const std::string& rootPath, int64_t size, int64_t offset,
-                                 const std::string& userName, const std::string& homeDir,
+    void installPackageWithReply(const XPCCaller& caller, const std::string& packagePath, const std::string& rootPath,
+                                 int64_t size, int64_t offset, const std::string& userName, const std::string& homeDir,
                                  const std::vector<uint8_t>& authorization, const ErrorReply& reply);
-    void exchangeAppWithReply(const XPCCaller& caller, const std::string& packagePath,
-                              const std::string& appName, const std::string& oldAppName,
-                              const std::string& appPath, const std::string& userName,
+    void exchangeAppWithReply(const XPCCaller& caller, const std::string& packagePath, const std::string& appName,
+                              const std::string& oldAppName, const std::string& appPath, const std::string& userName,
                               const std::vector<uint8_t>& authorization, const ErrorReply& reply);
 
 private:

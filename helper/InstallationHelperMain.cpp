@@ -6,8 +6,7 @@
 int main()
 {
     const std::string infoPlist(reinterpret_cast<const char*>(kHelperInfoPlist), kHelperInfoPlistSize);
-    const std::string launchdPlist(reinterpret_cast<const char*>(kHelperLaunchdPlist),
-                                   kHelperLaunchdPlistSize);
+    const std::string launchdPlist(reinterpret_cast<const char*>(kHelperLaunchdPlist), kHelperLaunchdPlistSize);
     InstallationHelper helper(infoPlist, launchdPlist);
     return helper.run();
 }

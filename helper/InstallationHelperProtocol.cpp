@@ -4,12 +4,12 @@
 // process runs its exit handlers.
 const XPCInterface& installationHelperInterface()
 {
-    static const XPCInterface* protocol = new XPCInterface("InstallationHelperProtocol",
-                                                           {
-                                                               {kRepairUserDataRightsMethod, "sssssy", "e"},
-                                                               {kGetVersionMethod, "", "s"},
-                                                               {kInstallPackageMethod, "ssxxssy", "e"},
-                                                               {kExchangeAppMethod, "sssssy", "e"},
-                                                           });
+    static const XPCInterface* protocol =
+        new XPCInterface("InstallationHelperProtocol", {
+                                                           {kRepairUserDataRightsMethod, "sssssy", "e"},
+                                                           {kGetVersionMethod, "", "s"},
+                                                           {kInstallPackageMethod, "ssxxssy", "e"},
+                                                           {kExchangeAppMethod, "sssssy", "e"},
+                                                       });
     return *protocol;
 }

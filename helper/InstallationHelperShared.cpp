@@ -42,8 +42,7 @@ void Common::enumerateRightsUsingBlock(
     for (const auto& [command, info] : commandInfo()) {
         assert(!info.authRightName.empty() && "InstallationHelperShared: right without a name");
         assert(!info.authRightDefault.empty() && "InstallationHelperShared: right without a rule");
-        assert(!info.authRightDescription.empty()
-               && "InstallationHelperShared: right without a description");
+        assert(!info.authRightDescription.empty() && "InstallationHelperShared: right without a description");
         block(info.authRightName, info.authRightDefault, info.authRightDescription);
     }
 }
@@ -51,11 +50,10 @@ void Common::enumerateRightsUsingBlock(
 void Common::setupAuthorizationRights(AuthorizationRef authorization)
 {
     assert(authorization != nullptr);
-    enumerateRightsUsingBlock([authorization](const std::string& name, const std::string& rule,
-                                              const std::string& description) {
-        if (AuthorizationRightGet(name.c_str(), nullptr) != errAuthorizationDenied)
-            return;
-        AuthorizationRightSet(authorization, name.c_str(), rule.c_str(), description.c_str(),
-                              nullptr, "Common");
-    });
+    enumerateRightsUsingBlock(
+        [authorization](const std::string& name, const std::string& rule, const std::string& description) {
+            if (AuthorizationRightGet(name.c_str(), nullptr) != errAuthorizationDenied)
+                return;
+            AuthorizationRightSet(authorization, name.c_str(), rule.c_str(), description.c_str(), nullptr, "Common");
+        });
 }

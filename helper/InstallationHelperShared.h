@@ -23,9 +23,8 @@ public:
     // The right's name; empty for a command without a right (the version command).
     static std::string authorizationRightForCommand(const std::string& command);
     // Once per right, in the table's order: name, default rule, description.
-    static void enumerateRightsUsingBlock(
-        const std::function<void(const std::string& name, const std::string& rule,
-                                 const std::string& description)>& block);
+    static void enumerateRightsUsingBlock(const std::function<void(const std::string& name, const std::string& rule,
+                                                                   const std::string& description)>& block);
     // Creates every right the database lacks; existing rights stay as they are. A refusal
     // (the user declines the administrator prompt) creates nothing and is not reported.
     static void setupAuthorizationRights(AuthorizationRef authorization);

@@ -30,13 +30,15 @@ static void place(CView* part, const CRect& rect)
 }
 
 CKQWILinkCheckboxOnOffButton::CKQWILinkCheckboxOnOffButton(const CRect& rect, VSTGUI::CViewContainer* parent,
-                                                           VSTGUI::IControlListener* listener,
-                                                           const std::string& text, VSTGUI::CFontDesc* font,
-                                                           VSTGUI::CBitmap* checkboxBitmap,
-                                                           VSTGUI::CBitmap* linkBitmap,
-                                                           VSTGUI::CBitmap* badgeBitmap)
-    : CViewContainer(rect), plainBackColor(uiColorTable[10]), tickedBackColor(uiColorTable[10]),
-      plainFontColor(uiColorTable[6]), tickedFontColor(uiColorTable[13]), frameColor(uiColorTable[10])
+                                                           VSTGUI::IControlListener* listener, const std::string& text,
+                                                           VSTGUI::CFontDesc* font, VSTGUI::CBitmap* checkboxBitmap,
+                                                           VSTGUI::CBitmap* linkBitmap, VSTGUI::CBitmap* badgeBitmap)
+    : CViewContainer(rect)
+    , plainBackColor(uiColorTable[10])
+    , tickedBackColor(uiColorTable[10])
+    , plainFontColor(uiColorTable[6])
+    , tickedFontColor(uiColorTable[13])
+    , frameColor(uiColorTable[10])
 {
     setBackgroundColor(VSTGUI::kTransparentCColor);
     if (checkboxBitmap != nullptr) {

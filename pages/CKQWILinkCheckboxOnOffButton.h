@@ -30,9 +30,9 @@ public:
     // Any of the three bitmaps may be null: the row then has no such part. Adds itself to
     // parent, shown.
     CKQWILinkCheckboxOnOffButton(const VSTGUI::CRect& rect, VSTGUI::CViewContainer* parent,
-                                 VSTGUI::IControlListener* listener, const std::string& text,
-                                 VSTGUI::CFontDesc* font, VSTGUI::CBitmap* checkboxBitmap,
-                                 VSTGUI::CBitmap* linkBitmap, VSTGUI::CBitmap* badgeBitmap);
+                                 VSTGUI::IControlListener* listener, const std::string& text, VSTGUI::CFontDesc* font,
+                                 VSTGUI::CBitmap* checkboxBitmap, VSTGUI::CBitmap* linkBitmap,
+                                 VSTGUI::CBitmap* badgeBitmap);
     CKQWILinkCheckboxOnOffButton(const CKQWILinkCheckboxOnOffButton&) = delete;
     CKQWILinkCheckboxOnOffButton& operator=(const CKQWILinkCheckboxOnOffButton&) = delete;
 

@@ -16,9 +16,10 @@
 using VSTGUI::CRect;
 
 InstallationStatus::InstallationStatus(const InstallationStatus& other)
-    : progress(other.progress), message(other.message), state(other.state)
-{
-}
+    : progress(other.progress)
+    , message(other.message)
+    , state(other.state)
+{}
 
 InstallationStatus& InstallationStatus::operator=(const InstallationStatus& other)
 {
@@ -49,8 +50,8 @@ void KQWIPageInstallation::setupPage()
 {
     addProgressPageHead(this, "INSTALLATION PROGRESS", titleLabel, barFrame, bar, barLabel);
 
-    connectionLabel = createTextLabel(CRect(5, 5, 400, 20), "", uiColorTable[1], uiColorTable[10],
-                                      VSTGUI::kLeftText, resources->fonts[18], uiColorTable[10]);
+    connectionLabel = createTextLabel(CRect(5, 5, 400, 20), "", uiColorTable[1], uiColorTable[10], VSTGUI::kLeftText,
+                                      resources->fonts[18], uiColorTable[10]);
     connectionLabel->setVisible(false);
     addView(connectionLabel);
 
@@ -133,8 +134,8 @@ InstallationStatus KQWIPageInstallation::getStatus()
 void KQWIPageInstallation::doIdleThings()
 {
     const InstallationStatus shown = getStatus();
-    const bool working = shown.state == InstallationStatus::stateInstalling
-                         || shown.state == InstallationStatus::stateExporting;
+    const bool working =
+        shown.state == InstallationStatus::stateInstalling || shown.state == InstallationStatus::stateExporting;
     if (shown.state != InstallationStatus::stateNothing)
         setBarVisible(working);
     if (working) {
@@ -146,7 +147,8 @@ void KQWIPageInstallation::doIdleThings()
     if (connection == nullptr)
         connectionLabel->setText("");
     else if (connection->helperReady.load())
-        connectionLabel->setText("Connection established to OV Installation Helper V" + connection->getHelperVersion() + ".");
+        connectionLabel->setText("Connection established to OV Installation Helper V" + connection->getHelperVersion()
+                                 + ".");
     else
         connectionLabel->setText("Not connected to OV Installation Helper!");
 }

@@ -25,9 +25,10 @@ struct InstallationStatus
 
     InstallationStatus() = default;
     InstallationStatus(const std::string& message, int state, float progress)
-        : progress(progress), message(message), state(state)
-    {
-    }
+        : progress(progress)
+        , message(message)
+        , state(state)
+    {}
     InstallationStatus(const InstallationStatus& other);
     InstallationStatus& operator=(const InstallationStatus& other);
     // A record that holds a lock takes it, then frees it.

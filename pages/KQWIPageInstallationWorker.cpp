@@ -39,8 +39,8 @@ bool KQWIPageInstallation::refuseDamaged()
 
 bool KQWIPageInstallation::installDownloaded(bool& stopped)
 {
-    const size_t count = std::min({data->downloadedPaths.size(), data->downloadedLabels.size(),
-                                   data->downloadedFiles.size()});
+    const size_t count =
+        std::min({data->downloadedPaths.size(), data->downloadedLabels.size(), data->downloadedFiles.size()});
     // A Venue export unpacks into the chosen folder; otherwise each package picks its own.
     const std::string root = data->destinationPlatform == 4 ? destinationFolder : std::string();
     for (size_t i = 0; i < count; ++i) {
@@ -99,8 +99,8 @@ void* KQWIPageInstallation::handleInstallationFunc(void* argument)
     // Its result does not stop the run: without a usable helper the first installation fails.
     page->connectHelper();
     bool stopped = false;
-    const bool ok = page->data->installationType == 2 ? page->installImported(stopped)
-                                                      : page->installDownloaded(stopped);
+    const bool ok =
+        page->data->installationType == 2 ? page->installImported(stopped) : page->installDownloaded(stopped);
     if (stopped)
         return nullptr;
     page->updateStatus({"", InstallationStatus::stateFinished, 0.0f});

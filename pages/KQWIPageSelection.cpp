@@ -15,8 +15,8 @@ bool KQWIPageSelection::rowInfoShown = false;
 
 KQWIPageSelection::KQWIPageSelection(VSTGUI::IControlListener* editorListener, const CRect& rect, int pageId,
                                      KQWIResources* resources, void* parentHandle)
-    : KQWIPageBase(editorListener, rect, pageId, resources, parentHandle),
-      lastHoverTime(static_cast<uint32_t>(kq_ticks()))
+    : KQWIPageBase(editorListener, rect, pageId, resources, parentHandle)
+    , lastHoverTime(static_cast<uint32_t>(kq_ticks()))
 {
     const double width = rect.getWidth();
     const double height = rect.getHeight();
@@ -67,9 +67,8 @@ void KQWIPageSelection::setVisible(bool show, VSTGUI::CFrame*)
         return;
     }
     logoutButton->titleLabel->setText(data->offline ? "Login" : "Logout");
-    for (VSTGUI::CView* view :
-         {static_cast<VSTGUI::CView*>(checkUpdatesButton), static_cast<VSTGUI::CView*>(userLabel),
-          static_cast<VSTGUI::CView*>(badgeLabel)})
+    for (VSTGUI::CView* view : {static_cast<VSTGUI::CView*>(checkUpdatesButton), static_cast<VSTGUI::CView*>(userLabel),
+                                static_cast<VSTGUI::CView*>(badgeLabel)})
         view->setVisible(!data->offline);
     if (!data->offline)
         badgeLabel->setText(data->atLeastThreeLocations ? "Developer"

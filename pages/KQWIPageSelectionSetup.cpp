@@ -238,9 +238,9 @@ void KQWIPageSelection::buildTypeColumn(bool online)
     installTypeRadio = nullptr;
     exportTypeRadio = nullptr;
     if (online) {
-        installTypeRadio = addRadio(this, row, tagInstallationType, "Download/Install",
-                                    "Click to download the selected products and install them to your computer.",
-                                    type == 0);
+        installTypeRadio =
+            addRadio(this, row, tagInstallationType, "Download/Install",
+                     "Click to download the selected products and install them to your computer.", type == 0);
         row = nextRow(row);
         exportTypeRadio = addRadio(this, row, tagInstallationType, "Download/Export",
                                    "Click to download the selected products and export them for transfer to "
@@ -248,9 +248,9 @@ void KQWIPageSelection::buildTypeColumn(bool online)
                                    type == 1);
         row = nextRow(row);
     }
-    importTypeRadio = addRadio(this, row, tagInstallationType, "Import/Install",
-                               "Click to import and install products that were transferred from another system.",
-                               type == 2);
+    importTypeRadio =
+        addRadio(this, row, tagInstallationType, "Import/Install",
+                 "Click to import and install products that were transferred from another system.", type == 2);
 
     const CRect platformRect(16, row.top + 40, 188, row.top + 70);
     platformLabel = addHoverLabel(this, platformRect, "Platform",
@@ -282,9 +282,9 @@ void KQWIPageSelection::buildTypeColumn(bool online)
     for (size_t i = 0; i < data->formats.size(); ++i) {
         Format& format = data->formats[i];
         const char* title = std::strcmp(format.name, "AAX Native") == 0 ? "AAX" : format.name;
-        auto* box = new CKQWICheckboxOnOffButton(row, this, tagFirstFormat + static_cast<int32_t>(i), checkboxBitmap,
-                                                 title, this, VSTGUI::kLeftText, resources->fonts[17],
-                                                 radioTextOffset, true);
+        auto* box =
+            new CKQWICheckboxOnOffButton(row, this, tagFirstFormat + static_cast<int32_t>(i), checkboxBitmap, title,
+                                         this, VSTGUI::kLeftText, resources->fonts[17], radioTextOffset, true);
         box->info = format.text;
         setTitleColors(box, 10, 10, 13, 13, 10);
         box->onHoverEnter = hoverCheckboxEnterFunc;
@@ -303,8 +303,8 @@ void KQWIPageSelection::buildViewPanel()
 {
     viewPanel = new CViewContainer(CRect(240, 146, 438, 600));
     viewPanel->setBackgroundColor(uiColorTable[10]);
-    addHoverLabel(viewPanel, CRect(0, 0, 438, 20), "Show:",
-                  "Organize the plugin list by the following views in the Product Selection window.");
+    addHoverLabel(viewPanel, CRect(0, 0, 438, 20),
+                  "Show:", "Organize the plugin list by the following views in the Product Selection window.");
     CRect row(8, 38, 208, 58);
     allProductsRadio = addRadio(viewPanel, row, tagView, "All Products",
                                 "All Orvanta products organized by manufacturer.", showMode == showAllProducts);
@@ -352,13 +352,12 @@ void KQWIPageSelection::buildProductPanel()
     searchField->resizeOnFocus = true;
 
     const SharedPointer<CBitmap> clear = bundleBitmap("ButtonClearSearch.png", 2.0);
-    clearSearchButton = new VSTGUI::CKickButton(
-        CRect(277, 54, 277 + clear->getWidth(), 54 + clear->getHeight() / 2), this, tagClearSearch, clear,
-        VSTGUI::CPoint(0, 0));
+    clearSearchButton = new VSTGUI::CKickButton(CRect(277, 54, 277 + clear->getWidth(), 54 + clear->getHeight() / 2),
+                                                this, tagClearSearch, clear, VSTGUI::CPoint(0, 0));
     productPanel->addView(clearSearchButton);
     const SharedPointer<CBitmap> magnifier = bundleBitmap("ButtonMagnifier.png", 2.0);
-    searchButton = new VSTGUI::CKickButton(
-        CRect(17, 54, 17 + magnifier->getWidth(), 54 + magnifier->getHeight() / 2), this, tagMagnifier, magnifier);
+    searchButton = new VSTGUI::CKickButton(CRect(17, 54, 17 + magnifier->getWidth(), 54 + magnifier->getHeight() / 2),
+                                           this, tagMagnifier, magnifier);
     productPanel->addView(searchButton);
 
     countLabel = addLabel(productPanel, CRect(60, 105, 346, 135), "cTextSelectCount", 17);
@@ -421,10 +420,10 @@ void KQWIPageSelection::buildImportPanel()
     importButton = addBigButton(importPanel, CRect(10, 296, 190, 331), tagImport, "Import", false);
     const SharedPointer<CBitmap> success = bundleBitmap("IconSuccess.png", 8.0);
     const SharedPointer<CBitmap> failure = bundleBitmap("IconFailure.png", 8.0);
-    importOkIcon = addImageView(importPanel, CRect(318 - success->getWidth(), 356, 318, 356 + success->getHeight()),
-                                success);
-    importFailIcon = addImageView(importPanel, CRect(318 - failure->getWidth(), 356, 318, 356 + failure->getHeight()),
-                                  failure);
+    importOkIcon =
+        addImageView(importPanel, CRect(318 - success->getWidth(), 356, 318, 356 + success->getHeight()), success);
+    importFailIcon =
+        addImageView(importPanel, CRect(318 - failure->getWidth(), 356, 318, 356 + failure->getHeight()), failure);
     importOkIcon->setVisible(false);
     importFailIcon->setVisible(false);
     importLine1 = addLabel(importPanel, CRect(10, 366, 318, 386), "", 17);

@@ -84,8 +84,7 @@ float selectionSize(const WebInstallerData& data, const std::vector<KQWITreeEntr
             if (platform == 4 && !startsWith(format.key, "venuea"))
                 continue;
             for (size_t b = 0; b < product.packageBaseNames.size(); ++b) {
-                std::string name =
-                    data.getLinkString(product, static_cast<int>(j), static_cast<int>(b), platform);
+                std::string name = data.getLinkString(product, static_cast<int>(j), static_cast<int>(b), platform);
                 const std::string base = WebInstallerData::getPackageBaseName(name);
                 if (data.validateAndExchangePackageName(name, listIndex))
                     size += listedSize(*files, base, name);
@@ -116,23 +115,16 @@ std::string sizeText(float size)
 void KQWIPageSelection::NotifyTreeViewCommand(int command)
 {
     switch (command) {
-    case treeCommandLaidOut:
-        updateProductScrollView();
-        return;
-    case treeCommandWillRepaint:
-        treeLayout.originY = static_cast<int>(-productScroll->getScrollOffset().y);
-        return;
+    case treeCommandLaidOut: updateProductScrollView(); return;
+    case treeCommandWillRepaint: treeLayout.originY = static_cast<int>(-productScroll->getScrollOffset().y); return;
     case treeCommandSelectionChanged:
         updateTextSelectCount();
         updateIncludedScrollView();
         updateFilesize();
         invalid();
         return;
-    case treeCommandSaveSelection:
-        saveSelection();
-        return;
-    default:
-        return;
+    case treeCommandSaveSelection: saveSelection(); return;
+    default: return;
     }
 }
 
@@ -145,8 +137,8 @@ void KQWIPageSelection::updateProductScrollView()
     content.bottom = content.top + height;
     productScroll->setContainerSize(content);
     productScroll->setVisible(data->installationType != 2);
-    productScroll->makeRectVisible(CRect(offset.x, offset.y, offset.x + productScroll->getWidth(),
-                                         offset.y + productScroll->getHeight()));
+    productScroll->makeRectVisible(
+        CRect(offset.x, offset.y, offset.x + productScroll->getWidth(), offset.y + productScroll->getHeight()));
     productScroll->invalid();
 }
 
@@ -154,8 +146,8 @@ void KQWIPageSelection::updateTextSelectCount()
 {
     std::string text = std::to_string(treeSelection.ticked) + "/" + std::to_string(treeSelection.selectable);
     if (data->destinationPlatform != 4) {
-        const bool anyTicked =
-            std::any_of(data->formats.begin(), data->formats.end(), [](const Format& format) { return format.selected; });
+        const bool anyTicked = std::any_of(data->formats.begin(), data->formats.end(),
+                                           [](const Format& format) { return format.selected; });
         if (anyTicked)
             text += " Native";
         int listed = 0;
@@ -192,8 +184,8 @@ void KQWIPageSelection::updateIncludedScrollView()
         if (row->product->hasAaxDsp)
             name += "*";
         VSTGUI::CTextLabel* label =
-            createTextLabel(CRect(10, 0, width - 10, includedRowHeight), name.c_str(), uiColorTable[6], uiColorTable[10],
-                            VSTGUI::kLeftText, resources->fonts[19], uiColorTable[10]);
+            createTextLabel(CRect(10, 0, width - 10, includedRowHeight), name.c_str(), uiColorTable[6],
+                            uiColorTable[10], VSTGUI::kLeftText, resources->fonts[19], uiColorTable[10]);
         includedScroll->addView(label);
         includedRows.push_back({name, label});
     }

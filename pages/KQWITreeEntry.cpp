@@ -236,8 +236,7 @@ void KQWITreeEntry::valueChanged(VSTGUI::CControl* control)
         if (control->getValue() > 0.5f && kind == 1 && product != nullptr)
             kq_openurl((applicationSetting("OV_WEBSITE") + "/en/products/" + product->key + ".html").c_str());
         return;
-    default:
-        return;
+    default: return;
     }
 }
 
@@ -301,8 +300,7 @@ void KQWITreeEntry::create(KQWITreeLayout* treeLayout)
         const bool badged = product != nullptr && data != nullptr && hasUpdateForTickedFormat(*product, *data);
         row = new CKQWILinkCheckboxOnOffButton(rect, container, this, name, sharedFont(l, 17),
                                                formatMatch ? l.checkboxBitmap : l.inactiveBitmap,
-                                               linked ? l.linkBitmap : nullptr,
-                                               badged ? l.updateBadgeBitmap : nullptr);
+                                               linked ? l.linkBitmap : nullptr, badged ? l.updateBadgeBitmap : nullptr);
     }
     if (isRoot)
         return;

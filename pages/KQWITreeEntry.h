@@ -16,7 +16,8 @@ class COnOffButton;
 }
 
 // What a tree tells its page through the root's notify function.
-enum KQWITreeCommand : int {
+enum KQWITreeCommand : int
+{
     // The tree has been laid out anew.
     treeCommandLaidOut = 0,
     // The tree is about to be repainted.

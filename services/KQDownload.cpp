@@ -36,9 +36,11 @@ static std::string lossyAscii(const std::string& text)
 
 KQDownload::KQDownload(const std::string& host, const std::string& path, const std::string& userAgent,
                        const std::string& contentType)
-    : host(host), path(path), userAgent(userAgent), contentType(contentType)
-{
-}
+    : host(host)
+    , path(path)
+    , userAgent(userAgent)
+    , contentType(contentType)
+{}
 
 KQDownload::~KQDownload() = default;
 

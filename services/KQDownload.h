@@ -14,7 +14,11 @@ class KQDownload
 {
 public:
     // Any value other than POST sends GET.
-    enum DownloadMode : int { GET = 0, POST = 1 };
+    enum DownloadMode : int
+    {
+        GET = 0,
+        POST = 1
+    };
     typedef void (*Callback)(uint64_t bytesStored, void* args);
 
     KQDownload(const std::string& host, const std::string& path, const std::string& userAgent,

@@ -41,14 +41,14 @@ struct KQWIInstallationHelperConnection::Lifetime
     bool alive = true;
 };
 
-KQWIInstallationHelperConnection::KQWIInstallationHelperConnection()
-    : lifetime(std::make_shared<Lifetime>())
+KQWIInstallationHelperConnection::KQWIInstallationHelperConnection() : lifetime(std::make_shared<Lifetime>())
 {
     helperClientLogInfo("\n. . . . . . . . . . . . . . . . . . . . . . . . \nInitialize connection to helper tool");
     AuthorizationExternalForm form{};
     if (AuthorizationCreate(nullptr, nullptr, kAuthorizationFlagDefaults, &authorization) != errAuthorizationSuccess
         || AuthorizationMakeExternalForm(authorization, &form) != errAuthorizationSuccess) {
-        helperClientLogError("KQWIInstallationHelperConnection(): cannot create an authorization; the Kitloom cannot work without one");
+        helperClientLogError(
+            "KQWIInstallationHelperConnection(): cannot create an authorization; the Kitloom cannot work without one");
         std::fprintf(stderr, "OV-Kitloom: cannot create an authorization for the installation helper; quitting.\n");
         std::fflush(stderr);
         std::_Exit(EXIT_FAILURE);
@@ -288,17 +288,21 @@ bool KQWIInstallationHelperConnection::checkCorrectVersionRunning()
                     forgetConnection(raw);
                     helperVersion.clear();
                     helperStatus = 3;
-                    helperClientLogError("checkCorrectVersionRunning(): detected wrong Helper Tool version: required version = "
-                             + requiredVersion() + " version = " + version);
+                    helperClientLogError(
+                        "checkCorrectVersionRunning(): detected wrong Helper Tool version: required version = "
+                        + requiredVersion() + " version = " + version);
                 });
             },
             [this, request](const XPCError&) {
                 QueueScope scope;
                 // Leaves the request waiting: only the time-out ends it.
-                finishRequest(request, [&] {
-                    helperReady = false;
-                    helperClientLogError("checkCorrectVersionRunning(): remoteObjectProxyWithErrorHandler failed!");
-                }, false);
+                finishRequest(
+                    request,
+                    [&] {
+                        helperReady = false;
+                        helperClientLogError("checkCorrectVersionRunning(): remoteObjectProxyWithErrorHandler failed!");
+                    },
+                    false);
             });
     }
     const uint64_t timeoutMs = 10000;
@@ -306,7 +310,8 @@ bool KQWIInstallationHelperConnection::checkCorrectVersionRunning()
         abandonRequest(request);
         errorMessage = "Error: Cannot find OV-Kitloom daemon.";
         errorDetail = "(DaemonTimeoutError 2)";
-        helperClientLogError("checkCorrectVersionRunning(): Helper Tool not responding. Timout(ms) = " + std::to_string(timeoutMs));
+        helperClientLogError("checkCorrectVersionRunning(): Helper Tool not responding. Timout(ms) = "
+                             + std::to_string(timeoutMs));
         closeConnection();
         return false;
     }
@@ -338,8 +343,9 @@ bool KQWIInstallationHelperConnection::installInstallationHelper()
             if (connectToInstallationHelper(error))
                 return true;
             if (error == ConnectionErrorVersionCheck) {
-                helperClientLogError("installInstallationHelper(): Installation of helper tool not successful, version of helper "
-                         "tool still not correct!");
+                helperClientLogError(
+                    "installInstallationHelper(): Installation of helper tool not successful, version of helper "
+                    "tool still not correct!");
                 break;
             }
             if (attempt == 8)

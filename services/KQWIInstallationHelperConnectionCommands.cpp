@@ -65,10 +65,13 @@ bool KQWIInstallationHelperConnection::repairUserDataRights()
             [this, request](const XPCError&) {
                 QueueScope scope;
                 // Leaves the request waiting: only the time-out ends it.
-                finishRequest(request, [&] {
-                    helperReady = false;
-                    helperClientLogError("repairUserDataRights(): remoteObjectProxyWithErrorHandler failed!");
-                }, false);
+                finishRequest(
+                    request,
+                    [&] {
+                        helperReady = false;
+                        helperClientLogError("repairUserDataRights(): remoteObjectProxyWithErrorHandler failed!");
+                    },
+                    false);
             });
     }
     if (!waitForReply(100)) {
@@ -168,12 +171,15 @@ bool KQWIInstallationHelperConnection::exchangeAppSync(const std::string& packag
         [this, request](const XPCError&) {
             QueueScope scope;
             bool ours = false;
-            finishRequest(request, [&] {
-                ours = true;
-                errorMessage.clear();
-                errorDetail.clear();
-                helperClientLogError("exchangeAppSync(): remoteObjectProxyWithErrorHandler failed!");
-            }, false);
+            finishRequest(
+                request,
+                [&] {
+                    ours = true;
+                    errorMessage.clear();
+                    errorDetail.clear();
+                    helperClientLogError("exchangeAppSync(): remoteObjectProxyWithErrorHandler failed!");
+                },
+                false);
             // Closing ends the wait.
             if (ours)
                 closeConnection();

@@ -6,12 +6,12 @@ using VSTGUI::CButtonState;
 using VSTGUI::CMouseEventResult;
 using VSTGUI::CPoint;
 
-CKQHoverTextLabel::CKQHoverTextLabel(const VSTGUI::CRect& size, const char* text, const char* info,
-                                     VSTGUI::CBitmap*, int32_t)
-    : CTextLabel(size, text, nullptr, 0), leaveTime(static_cast<uint32_t>(kq_ticks())),
-      info(info != nullptr ? info : "")
-{
-}
+CKQHoverTextLabel::CKQHoverTextLabel(const VSTGUI::CRect& size, const char* text, const char* info, VSTGUI::CBitmap*,
+                                     int32_t)
+    : CTextLabel(size, text, nullptr, 0)
+    , leaveTime(static_cast<uint32_t>(kq_ticks()))
+    , info(info != nullptr ? info : "")
+{}
 
 CMouseEventResult CKQHoverTextLabel::onMouseEntered(CPoint&, const CButtonState&)
 {

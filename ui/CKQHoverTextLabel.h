@@ -12,8 +12,8 @@ public:
     using HoverCallback = void (*)(void* context, CKQHoverTextLabel* label);
 
     // The bitmap and style arguments are not used: the label has neither.
-    CKQHoverTextLabel(const VSTGUI::CRect& size, const char* text, const char* info,
-                      VSTGUI::CBitmap* bitmap, int32_t style);
+    CKQHoverTextLabel(const VSTGUI::CRect& size, const char* text, const char* info, VSTGUI::CBitmap* bitmap,
+                      int32_t style);
     CKQHoverTextLabel(const CKQHoverTextLabel& other) = default;
     CView* newCopy() const override { return new CKQHoverTextLabel(*this); }
 

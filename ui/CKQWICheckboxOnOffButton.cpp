@@ -11,13 +11,13 @@ static CRect shifted(const CRect& size, double offset)
     return CRect(size.left + offset, size.top, size.right, size.bottom);
 }
 
-CKQWICheckboxOnOffButton::CKQWICheckboxOnOffButton(const CRect& size, VSTGUI::IControlListener* listener,
-                                                   int32_t tag, VSTGUI::CBitmap* checkboxBitmap,
-                                                   const char* title, VSTGUI::CViewContainer* container,
-                                                   VSTGUI::CHoriTxtAlign align, VSTGUI::CFontDesc* font,
-                                                   double textOffset, bool visible)
-    : CKQWIOnOffButton(shifted(size, textOffset), listener, tag, title, container, align, font, visible),
-      iconBitmap(checkboxBitmap), textOffset(textOffset)
+CKQWICheckboxOnOffButton::CKQWICheckboxOnOffButton(const CRect& size, VSTGUI::IControlListener* listener, int32_t tag,
+                                                   VSTGUI::CBitmap* checkboxBitmap, const char* title,
+                                                   VSTGUI::CViewContainer* container, VSTGUI::CHoriTxtAlign align,
+                                                   VSTGUI::CFontDesc* font, double textOffset, bool visible)
+    : CKQWIOnOffButton(shifted(size, textOffset), listener, tag, title, container, align, font, visible)
+    , iconBitmap(checkboxBitmap)
+    , textOffset(textOffset)
 {
     locked = false;
     hovered = false;

@@ -14,9 +14,8 @@ class CKQWICheckboxOnOffButton : public CKQWIOnOffButton
 {
 public:
     CKQWICheckboxOnOffButton(const VSTGUI::CRect& size, VSTGUI::IControlListener* listener, int32_t tag,
-                             VSTGUI::CBitmap* checkboxBitmap, const char* title,
-                             VSTGUI::CViewContainer* container, VSTGUI::CHoriTxtAlign align,
-                             VSTGUI::CFontDesc* font, double textOffset, bool visible);
+                             VSTGUI::CBitmap* checkboxBitmap, const char* title, VSTGUI::CViewContainer* container,
+                             VSTGUI::CHoriTxtAlign align, VSTGUI::CFontDesc* font, double textOffset, bool visible);
     CKQWICheckboxOnOffButton(const CKQWICheckboxOnOffButton& other) = default;
     CView* newCopy() const override { return new CKQWICheckboxOnOffButton(*this); }
 

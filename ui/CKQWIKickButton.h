@@ -21,9 +21,9 @@ public:
     using HoverCallback = void (*)(void* context, CKQWIKickButton* control);
 
     // Adds the title label, then the button, to container.
-    CKQWIKickButton(const VSTGUI::CRect& size, VSTGUI::IControlListener* listener, int32_t tag,
-                    const char* title, VSTGUI::CViewContainer* container, VSTGUI::CHoriTxtAlign align,
-                    VSTGUI::CFontDesc* font, bool visible);
+    CKQWIKickButton(const VSTGUI::CRect& size, VSTGUI::IControlListener* listener, int32_t tag, const char* title,
+                    VSTGUI::CViewContainer* container, VSTGUI::CHoriTxtAlign align, VSTGUI::CFontDesc* font,
+                    bool visible);
     // The copy shares the title label.
     CKQWIKickButton(const CKQWIKickButton& other) = default;
     CView* newCopy() const override { return new CKQWIKickButton(*this); }

@@ -19,9 +19,9 @@ public:
     using HoverCallback = void (*)(void* context, CKQWIOnOffButton* control);
 
     // Adds the title label, then the button, to container.
-    CKQWIOnOffButton(const VSTGUI::CRect& size, VSTGUI::IControlListener* listener, int32_t tag,
-                     const char* title, VSTGUI::CViewContainer* container, VSTGUI::CHoriTxtAlign align,
-                     VSTGUI::CFontDesc* font, bool visible);
+    CKQWIOnOffButton(const VSTGUI::CRect& size, VSTGUI::IControlListener* listener, int32_t tag, const char* title,
+                     VSTGUI::CViewContainer* container, VSTGUI::CHoriTxtAlign align, VSTGUI::CFontDesc* font,
+                     bool visible);
     CKQWIOnOffButton(const CKQWIOnOffButton& other) = default;
     CView* newCopy() const override { return new CKQWIOnOffButton(*this); }
 

@@ -11,12 +11,12 @@ static CRect shifted(const CRect& size, double offset)
     return CRect(size.left + offset, size.top, size.right, size.bottom);
 }
 
-CKQWIRadioKickButton::CKQWIRadioKickButton(const CRect& size, VSTGUI::IControlListener* listener,
-                                           int32_t tag, VSTGUI::CBitmap* radioBitmap, const char* title,
+CKQWIRadioKickButton::CKQWIRadioKickButton(const CRect& size, VSTGUI::IControlListener* listener, int32_t tag,
+                                           VSTGUI::CBitmap* radioBitmap, const char* title,
                                            VSTGUI::CViewContainer* container, VSTGUI::CHoriTxtAlign align,
                                            VSTGUI::CFontDesc* font, double textOffset, bool visible)
-    : CKQWIKickButton(shifted(size, textOffset), listener, tag, title, container, align, font, visible),
-      iconBitmap(radioBitmap)
+    : CKQWIKickButton(shifted(size, textOffset), listener, tag, title, container, align, font, visible)
+    , iconBitmap(radioBitmap)
 {
     locked = false;
     hovered = false;

@@ -7,20 +7,20 @@
 using VSTGUI::CColor;
 using VSTGUI::kTransparentCColor;
 
-CKQWatermarkTextEdit::CKQWatermarkTextEdit(const VSTGUI::CRect& size, VSTGUI::IControlListener* listener,
-                                           int32_t tag, VSTGUI::CViewContainer* container,
-                                           const char* watermarkText, bool secure, const char* text,
-                                           VSTGUI::CBitmap* background, int32_t style)
-    : CTextEdit(size, listener, tag, text, background, style),
-      watermark(watermarkText != nullptr ? watermarkText : ""), normalSize(size)
+CKQWatermarkTextEdit::CKQWatermarkTextEdit(const VSTGUI::CRect& size, VSTGUI::IControlListener* listener, int32_t tag,
+                                           VSTGUI::CViewContainer* container, const char* watermarkText, bool secure,
+                                           const char* text, VSTGUI::CBitmap* background, int32_t style)
+    : CTextEdit(size, listener, tag, text, background, style)
+    , watermark(watermarkText != nullptr ? watermarkText : "")
+    , normalSize(size)
 {
     setSecureStyle(secure);
     CTextEdit::setFrameColor(kTransparentCColor);
     CTextEdit::setBackColor(kTransparentCColor);
     CTextEdit::setFontColor(kTransparentCColor);
     setImmediateTextChange(true);
-    watermarkLabel = VSTGUI::SharedPointer<VSTGUI::CTextLabel>(
-        new VSTGUI::CTextLabel(size, watermark.c_str(), nullptr, 0), false);
+    watermarkLabel =
+        VSTGUI::SharedPointer<VSTGUI::CTextLabel>(new VSTGUI::CTextLabel(size, watermark.c_str(), nullptr, 0), false);
     watermarkLabel->setBackColor(kTransparentCColor);
     watermarkLabel->setHoriAlign(VSTGUI::kLeftText);
     if (container != nullptr) {
@@ -81,8 +81,8 @@ void CKQWatermarkTextEdit::setText(const VSTGUI::UTF8String& text)
         watermarkLabel->setText(watermark.c_str());
 }
 
-void CKQWatermarkTextEdit::setColorSheme(const CColor& activeFont, const CColor& inactiveFont,
-                                         const CColor& activeBack, const CColor& inactiveBack)
+void CKQWatermarkTextEdit::setColorSheme(const CColor& activeFont, const CColor& inactiveFont, const CColor& activeBack,
+                                         const CColor& inactiveBack)
 {
     activeFontColor = activeFont;
     inactiveFontColor = inactiveFont;

@@ -19,8 +19,8 @@ class CKQWatermarkTextEdit : public VSTGUI::CTextEdit
 public:
     // Adds the placeholder label, then the field, to container. Every edit is reported.
     CKQWatermarkTextEdit(const VSTGUI::CRect& size, VSTGUI::IControlListener* listener, int32_t tag,
-                         VSTGUI::CViewContainer* container, const char* watermark, bool secure,
-                         const char* text, VSTGUI::CBitmap* background, int32_t style);
+                         VSTGUI::CViewContainer* container, const char* watermark, bool secure, const char* text,
+                         VSTGUI::CBitmap* background, int32_t style);
 
     void setVisible(bool state) override;
     int32_t onKeyDown(VstKeyCode& keyCode) override;

@@ -2,10 +2,13 @@
 
 KQWIPageBase::KQWIPageBase(VSTGUI::IControlListener* editorListener, const VSTGUI::CRect& rect, int pageId,
                            KQWIResources* resources, void* parentHandle)
-    : CViewContainer(rect), resources(resources), editorListener(editorListener), pageId(pageId),
-      parentHandle(parentHandle), mainThread(std::this_thread::get_id())
-{
-}
+    : CViewContainer(rect)
+    , resources(resources)
+    , editorListener(editorListener)
+    , pageId(pageId)
+    , parentHandle(parentHandle)
+    , mainThread(std::this_thread::get_id())
+{}
 
 void KQWIPageBase::valueChanged(VSTGUI::CControl*) {}
 

@@ -36,8 +36,7 @@ std::string KQWIPageEula::readAgreement() const
 KQWIPageEula::KQWIPageEula(VSTGUI::IControlListener* editorListener, const CRect& rect, int pageId,
                            KQWIResources* resources, void* parentHandle)
     : KQWIPageBase(editorListener, rect, pageId, resources, parentHandle)
-{
-}
+{}
 
 void KQWIPageEula::setupPage()
 {
@@ -45,8 +44,8 @@ void KQWIPageEula::setupPage()
     setBackgroundColor(uiColorTable[4]);
 
     VSTGUI::CBitmap* logoBitmap = loadBitmap("Orvanta-logo-white-medium.png", 1.2);
-    auto* logo = new VSTGUI::CViewContainer(CRect(53, 190, 53 + std::floor(logoBitmap->getWidth() + 0.5),
-                                                  190 + std::floor(logoBitmap->getHeight() + 0.5)));
+    auto* logo = new VSTGUI::CViewContainer(
+        CRect(53, 190, 53 + std::floor(logoBitmap->getWidth() + 0.5), 190 + std::floor(logoBitmap->getHeight() + 0.5)));
     logo->setBackground(logoBitmap);
     addView(logo);
     logoBitmap->forget();
@@ -67,11 +66,9 @@ void KQWIPageEula::setupPage()
     const auto lineFeeds = std::count(wrapped.begin(), wrapped.end(), '\n');
     const double lineStep = resources->fonts[4]->getSize() + 4;
 
-    auto* scrollView = new CKQWIScrollView(CRect(470, 136, 1063, 632),
-                                           CRect(0, 0, 650, static_cast<double>(lineFeeds) * lineStep + 46),
-                                           VSTGUI::CScrollView::kVerticalScrollbar
-                                               | VSTGUI::CScrollView::kHorizontalScrollbar,
-                                           14);
+    auto* scrollView = new CKQWIScrollView(
+        CRect(470, 136, 1063, 632), CRect(0, 0, 650, static_cast<double>(lineFeeds) * lineStep + 46),
+        VSTGUI::CScrollView::kVerticalScrollbar | VSTGUI::CScrollView::kHorizontalScrollbar, 14);
     scrollView->setBackgroundColor(uiColorTable[10]);
     if (VSTGUI::CScrollbar* bar = scrollView->getVerticalScrollbar()) {
         bar->setScrollerColor(uiColorTable[16]);
@@ -94,10 +91,9 @@ void KQWIPageEula::setupPage()
             const size_t blanks = link.find_first_not_of(' ');
             const std::string address = link.substr(blanks);
             const CRect buttonRect(lineRect.left + static_cast<double>(blanks) * characterWidth, lineRect.top,
-                                   lineRect.left + static_cast<double>(link.size()) * characterWidth,
-                                   lineRect.bottom);
-            auto* button = new CKQWILinkButton(buttonRect, this, tagLink, address.c_str(), scrollView, VSTGUI::kCenterText,
-                                               resources->fonts[4], true);
+                                   lineRect.left + static_cast<double>(link.size()) * characterWidth, lineRect.bottom);
+            auto* button = new CKQWILinkButton(buttonRect, this, tagLink, address.c_str(), scrollView,
+                                               VSTGUI::kCenterText, resources->fonts[4], true);
             kq_strncpy(button->url, address.c_str(), 1024, '\0');
             // On the page's background, colour 4.
             setTitleColors(button, 4, 4, 11, 13, 10);
@@ -108,8 +104,8 @@ void KQWIPageEula::setupPage()
     }
     addView(scrollView);
 
-    new CKQWIKickButton(CRect(796, 644, 900, 680), this, tagAccept, "Accept", this, VSTGUI::kCenterText, resources->fonts[14],
-                        true);
+    new CKQWIKickButton(CRect(796, 644, 900, 680), this, tagAccept, "Accept", this, VSTGUI::kCenterText,
+                        resources->fonts[14], true);
     new CKQWIKickButton(CRect(908, 644, 1010, 680), this, tagDecline, "Decline", this, VSTGUI::kCenterText,
                         resources->fonts[14], true);
     setVisible(false);
@@ -131,10 +127,7 @@ void KQWIPageEula::valueChanged(VSTGUI::CControl* control)
         UserData::instance().agreement = true;
         reportResult(resultAccepted);
         return;
-    case tagDecline:
-        reportResult(resultDeclined);
-        return;
-    default:
-        return;
+    case tagDecline: reportResult(resultDeclined); return;
+    default: return;
     }
 }

@@ -93,9 +93,7 @@ void* KQWIPageGetMetadata::handleGetMetadataFunc(void* argument)
         data->offline = false;
         page->reportResult(resultUpdateOffered);
         return nullptr;
-    case WebInstallerData::metadataUpdateRequired:
-        page->reportResult(resultUpdateRequired);
-        return nullptr;
+    case WebInstallerData::metadataUpdateRequired: page->reportResult(resultUpdateRequired); return nullptr;
     case WebInstallerData::metadataNetworkFailure:
         page->line1Text = "Information: Could not connect to server.";
         page->line2Text = "Only import and installation of packages possible.";

@@ -1,7 +1,8 @@
 #pragma once
 
 // The editor's page ids; 4 and 11 have no page.
-enum KQWIPageId : int {
+enum KQWIPageId : int
+{
     pageIdEula = 0,
     pageIdWelcome = 1,
     pageIdLogin = 2,

@@ -8,18 +8,16 @@
 
 using VSTGUI::CRect;
 
-KQWIPageInstallationComplete::KQWIPageInstallationComplete(VSTGUI::IControlListener* editorListener,
-                                                           const CRect& rect, int pageId, KQWIResources* resources,
-                                                           void* parentHandle)
+KQWIPageInstallationComplete::KQWIPageInstallationComplete(VSTGUI::IControlListener* editorListener, const CRect& rect,
+                                                           int pageId, KQWIResources* resources, void* parentHandle)
     : KQWIPageBase(editorListener, rect, pageId, resources, parentHandle)
-{
-}
+{}
 
 void KQWIPageInstallationComplete::setupPage()
 {
     titleLabel = addResultPageHead(this, "IconSuccess.png", "Installation complete");
-    new CKQWIKickButton(CRect(420, 450, 544, 486), this, tagBuildAnother, "Build Another", this,
-                        VSTGUI::kCenterText, resources->fonts[14], true);
+    new CKQWIKickButton(CRect(420, 450, 544, 486), this, tagBuildAnother, "Build Another", this, VSTGUI::kCenterText,
+                        resources->fonts[14], true);
     new CKQWIKickButton(CRect(552, 450, 676, 486), this, tagExit, "Exit", this, VSTGUI::kCenterText,
                         resources->fonts[14], true);
     setVisible(false);

@@ -14,14 +14,13 @@ using VSTGUI::CRect;
 KQWIPageInstallationFailed::KQWIPageInstallationFailed(VSTGUI::IControlListener* editorListener, const CRect& rect,
                                                        int pageId, KQWIResources* resources, void* parentHandle)
     : KQWIPageBase(editorListener, rect, pageId, resources, parentHandle)
-{
-}
+{}
 
 void KQWIPageInstallationFailed::setupPage()
 {
     titleLabel = addResultPageHead(this, "IconFailure.png", "Installation failed");
-    new CKQWIKickButton(CRect(354, 450, 478, 486), this, tagBuildAnother, "Build Another", this,
-                        VSTGUI::kCenterText, resources->fonts[14], true);
+    new CKQWIKickButton(CRect(354, 450, 478, 486), this, tagBuildAnother, "Build Another", this, VSTGUI::kCenterText,
+                        resources->fonts[14], true);
     new CKQWIKickButton(CRect(486, 450, 610, 486), this, tagExit, "Exit", this, VSTGUI::kCenterText,
                         resources->fonts[14], true);
     new CKQWIKickButton(CRect(618, 450, 742, 486), this, tagRetry, "Retry", this, VSTGUI::kCenterText,

@@ -85,8 +85,8 @@ void KQWIPageLogin::setupPage()
                                                tagSavePassword, radioBitmap, 0);
     savePasswordBox->setValue(user.savePass ? 1.0f : 0.0f);
     addView(savePasswordBox);
-    stayLoggedInLabel = new CKQWIOnOffButton(CRect(440, 465, 550, 485), this, tagStayLoggedIn, "Stay logged in?",
-                                             this, VSTGUI::kLeftText, resources->fonts[20], true);
+    stayLoggedInLabel = new CKQWIOnOffButton(CRect(440, 465, 550, 485), this, tagStayLoggedIn, "Stay logged in?", this,
+                                             VSTGUI::kLeftText, resources->fonts[20], true);
     stayLoggedInBox = new VSTGUI::COnOffButton(CRect(420, 468, 420 + radioWidth, 468 + radioHeight), this,
                                                tagStayLoggedIn, radioBitmap, 0);
     addView(stayLoggedInBox);
@@ -174,12 +174,8 @@ void KQWIPageLogin::valueChanged(VSTGUI::CControl* control)
                 return;
             }
         return;
-    case tagEmail:
-        user.username = emailField->getText().getString();
-        return;
-    case tagPassword:
-        user.pass = passwordField->getText().getString();
-        return;
+    case tagEmail: user.username = emailField->getText().getString(); return;
+    case tagPassword: user.pass = passwordField->getText().getString(); return;
     case tagSavePassword:
         if (control != savePasswordBox) {
             savePasswordBox->setValue(savePasswordBox->getValue() > 0.5f ? 0.0f : 1.0f);
@@ -204,7 +200,6 @@ void KQWIPageLogin::valueChanged(VSTGUI::CControl* control)
         if (pressed)
             reportResult(resultSignIn);
         return;
-    default:
-        return;
+    default: return;
     }
 }

@@ -61,10 +61,10 @@ std::string licenceText()
 
 KQWIPagePreferences::KQWIPagePreferences(VSTGUI::IControlListener* editorListener, const CRect& rect, int pageId,
                                          KQWIResources* resources, void* parentHandle)
-    : KQWIPageBase(editorListener, rect, pageId, resources, parentHandle),
-      subViewRect(6, 132, 760, rect.getHeight() - 6),
-      cardPanelRect(766, 132, rect.getWidth() - 6, rect.getHeight() - 52),
-      tabColors{CColor(0, 0, 0, 0), CColor(0, 0, 0, 0), uiColorTable[11], CColor(255, 255, 255, 255),
+    : KQWIPageBase(editorListener, rect, pageId, resources, parentHandle)
+    , subViewRect(6, 132, 760, rect.getHeight() - 6)
+    , cardPanelRect(766, 132, rect.getWidth() - 6, rect.getHeight() - 52)
+    , tabColors{CColor(0, 0, 0, 0), CColor(0, 0, 0, 0), uiColorTable[11], CColor(255, 255, 255, 255),
                 CColor(128, 128, 128, 255)}
 {
     setupPage();
@@ -104,11 +104,9 @@ VSTGUI::CScrollView* KQWIPagePreferences::addTextView(VSTGUI::CViewContainer* su
     const double lineStep = resources->fonts[4]->getSize() + 4;
     const auto lineFeeds = static_cast<double>(std::count(text.begin(), text.end(), '\n'));
 
-    auto* scroll = new CKQWIScrollView(CRect(50, 80, right - 10, height - 110),
-                                       CRect(0, 0, right - 20, lineFeeds * lineStep + 46),
-                                       VSTGUI::CScrollView::kHorizontalScrollbar
-                                           | VSTGUI::CScrollView::kVerticalScrollbar,
-                                       14, nullptr);
+    auto* scroll = new CKQWIScrollView(
+        CRect(50, 80, right - 10, height - 110), CRect(0, 0, right - 20, lineFeeds * lineStep + 46),
+        VSTGUI::CScrollView::kHorizontalScrollbar | VSTGUI::CScrollView::kVerticalScrollbar, 14, nullptr);
     scroll->setBackgroundColor(uiColorTable[10]);
     if (VSTGUI::CScrollbar* bar = scroll->getVerticalScrollbar()) {
         bar->setScrollerColor(uiColorTable[16]);
@@ -129,17 +127,17 @@ VSTGUI::CScrollView* KQWIPagePreferences::addTextView(VSTGUI::CViewContainer* su
         const size_t lineFeed = text.find('\n', position);
         const size_t length = lineFeed == std::string::npos ? unterminatedLineLength : lineFeed - position;
         const std::string lineText = text.substr(position, length);
-        scroll->addView(createTextLabel(line, lineText.c_str(), uiColorTable[6], uiColorTable[10],
-                                        VSTGUI::kLeftText, resources->fonts[4], uiColorTable[10]));
+        scroll->addView(createTextLabel(line, lineText.c_str(), uiColorTable[6], uiColorTable[10], VSTGUI::kLeftText,
+                                        resources->fonts[4], uiColorTable[10]));
 
         const std::string link = KQWIDataHelper::extractURL(lineText);
         if (!link.empty()) {
             const size_t blanks = link.find_first_not_of(' ');
             const std::string address = blanks == std::string::npos ? "" : link.substr(blanks);
-            auto* button = new CKQWILinkButton(
-                CRect(line.left + blanks * pointsPerCharacter, line.top,
-                      line.left + link.size() * pointsPerCharacter, line.bottom),
-                this, tagTextLink, address.c_str(), scroll, VSTGUI::kCenterText, resources->fonts[4], true);
+            auto* button = new CKQWILinkButton(CRect(line.left + blanks * pointsPerCharacter, line.top,
+                                                     line.left + link.size() * pointsPerCharacter, line.bottom),
+                                               this, tagTextLink, address.c_str(), scroll, VSTGUI::kCenterText,
+                                               resources->fonts[4], true);
             kq_strncpy(button->url, address.c_str(), 1024, '\0');
             setTitleColors(button, 2, 2, 11, 13, 10);
         }
@@ -289,29 +287,18 @@ void KQWIPagePreferences::valueChanged(VSTGUI::CControl* control)
         return;
     const int tag = control->getTag();
     switch (tag) {
-    case tagBack:
-        reportResult(resultBack);
-        return;
+    case tagBack: reportResult(resultBack); return;
     case tagNewsletter:
     case tagSupport:
     case tagMyAccount:
-    case tagHomepage:
-        kq_openurl(webAddressForTag(tag).c_str());
-        return;
-    case tagReleaseNotes:
-        showSubPage(1);
-        return;
-    case tagEula:
-        showSubPage(2);
-        return;
-    case tagAbout:
-        showSubPage(0);
-        return;
+    case tagHomepage: kq_openurl(webAddressForTag(tag).c_str()); return;
+    case tagReleaseNotes: showSubPage(1); return;
+    case tagEula: showSubPage(2); return;
+    case tagAbout: showSubPage(0); return;
     case tagTextLink:
         if (auto* link = dynamic_cast<CKQWILinkButton*>(control))
             kq_openurl(link->url);
         return;
-    default:
-        return;
+    default: return;
     }
 }

@@ -10,9 +10,8 @@
 
 using VSTGUI::CRect;
 
-KQWIPageQueryUpdatedPackages::KQWIPageQueryUpdatedPackages(VSTGUI::IControlListener* editorListener,
-                                                           const CRect& rect, int pageId, KQWIResources* resources,
-                                                           void* parentHandle)
+KQWIPageQueryUpdatedPackages::KQWIPageQueryUpdatedPackages(VSTGUI::IControlListener* editorListener, const CRect& rect,
+                                                           int pageId, KQWIResources* resources, void* parentHandle)
     : KQWIPageBase(editorListener, rect, pageId, resources, parentHandle)
 {
     setupPage();
@@ -23,8 +22,8 @@ void KQWIPageQueryUpdatedPackages::setupPage()
     addProgressPageHead(this, "Check for Updates", titleLabel, progressFrame, progressBar, statusLabel);
 
     const double barBottom = progressBar->getViewSize().bottom;
-    cancelButton = new CKQWIKickButton(CRect(652, barBottom + 32, 756, barBottom + 68), this, tagCancel,
-                                       "Cancel scan", this, VSTGUI::kCenterText, resources->fonts[14], true);
+    cancelButton = new CKQWIKickButton(CRect(652, barBottom + 32, 756, barBottom + 68), this, tagCancel, "Cancel scan",
+                                       this, VSTGUI::kCenterText, resources->fonts[14], true);
     cancelButton->setVisible(false);
 
     setVisible(false, nullptr);

@@ -104,8 +104,8 @@ void KQWIPageUpdate::setupPage()
     const CRect barRect(frameRect.left + 2, frameRect.top + 3, frameRect.right - 2, frameRect.bottom - 3);
     progressBar = new CKQWIProgressBar(barRect);
     runningView->addView(progressBar);
-    barLabel = createTextLabel(barRect, "Download and install new files", uiColorTable[1], clear,
-                               VSTGUI::kCenterText, resources->fonts[6], clear);
+    barLabel = createTextLabel(barRect, "Download and install new files", uiColorTable[1], clear, VSTGUI::kCenterText,
+                               resources->fonts[6], clear);
     runningView->addView(barLabel);
 
     resultView = fullPageView();
@@ -146,15 +146,12 @@ void KQWIPageUpdate::valueChanged(VSTGUI::CControl* control)
         shownState = 0;
         reportResult(mandatory ? resultExit : resultNotNow);
         return;
-    case tagRestart:
-        WIAutoUpdate::PerformRestart(exePath);
-        return;
+    case tagRestart: WIAutoUpdate::PerformRestart(exePath); return;
     case tagLink:
         if (std::find(linkButtons.begin(), linkButtons.end(), control) != linkButtons.end())
             kq_openurl(static_cast<CKQWILinkButton*>(control)->url);
         return;
-    default:
-        return;
+    default: return;
     }
 }
 

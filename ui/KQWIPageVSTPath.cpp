@@ -120,10 +120,10 @@ void KQWIPageVSTPath::valueChanged(VSTGUI::CControl* control)
             reportResult(resultInstall);
         return;
     case tagGoBack:
-        if (pressed && KQWIMessageBox(parentHandle, "?", "When you go back the last downloaded data will be lost.", 1) == 1)
+        if (pressed
+            && KQWIMessageBox(parentHandle, "?", "When you go back the last downloaded data will be lost.", 1) == 1)
             reportResult(resultGoBack);
         return;
-    default:
-        return;
+    default: return;
     }
 }

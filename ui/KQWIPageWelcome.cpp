@@ -13,16 +13,15 @@ using VSTGUI::CRect;
 KQWIPageWelcome::KQWIPageWelcome(VSTGUI::IControlListener* editorListener, const CRect& rect, int pageId,
                                  KQWIResources* resources, void* parentHandle)
     : KQWIPageBase(editorListener, rect, pageId, resources, parentHandle)
-{
-}
+{}
 
 void KQWIPageWelcome::setupPage()
 {
     setBackgroundColor(uiColorTable[4]);
 
     VSTGUI::CBitmap* logoBitmap = loadBitmap("OVLogoLarge.png", 2.0);
-    auto* logo = new VSTGUI::CViewContainer(
-        CRect(466, 158, 466 + logoBitmap->getWidth(), 158 + logoBitmap->getHeight()));
+    auto* logo =
+        new VSTGUI::CViewContainer(CRect(466, 158, 466 + logoBitmap->getWidth(), 158 + logoBitmap->getHeight()));
     logo->setBackground(logoBitmap);
     addView(logo);
     logoBitmap->forget();

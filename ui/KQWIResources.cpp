@@ -19,14 +19,12 @@ constexpr int32_t bold = VSTGUI::kBoldFace;
 constexpr int32_t underlined = VSTGUI::kUnderlineFace;
 
 const FontSpec fontSpecs[KQWIResources::fontCount] = {
-    {"Ubuntu", 14, plain},        {"Eurostile", 34, bold},     {"Nunito", 14, plain},
-    {"Nunito", 14, underlined},   {"Ubuntu Mono", 13, plain},  {"Nunito", 12, underlined},
-    {"Nunito", 13, plain},        {"Nunito", 14, plain},       {"Nunito", 13, bold},
-    {"Nunito", 15, plain},        {"Nunito", 15, underlined},  {"Eurostile", 36, bold},
-    {"Eurostile", 42, bold},      {"Eurostile", 48, bold},     {"League Gothic", 24, plain},
-    {"League Gothic", 40, plain}, {"Nunito", 16, bold},        {"Nunito", 14, plain},
-    {"Nunito", 10, plain},        {"Nunito", 11, plain},       {"Nunito", 12, plain},
-    {"Nunito", 12, bold},
+    {"Ubuntu", 14, plain},      {"Eurostile", 34, bold},    {"Nunito", 14, plain},        {"Nunito", 14, underlined},
+    {"Ubuntu Mono", 13, plain}, {"Nunito", 12, underlined}, {"Nunito", 13, plain},        {"Nunito", 14, plain},
+    {"Nunito", 13, bold},       {"Nunito", 15, plain},      {"Nunito", 15, underlined},   {"Eurostile", 36, bold},
+    {"Eurostile", 42, bold},    {"Eurostile", 48, bold},    {"League Gothic", 24, plain}, {"League Gothic", 40, plain},
+    {"Nunito", 16, bold},       {"Nunito", 14, plain},      {"Nunito", 10, plain},        {"Nunito", 11, plain},
+    {"Nunito", 12, plain},      {"Nunito", 12, bold},
 };
 
 } // namespace

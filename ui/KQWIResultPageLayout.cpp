@@ -19,15 +19,14 @@ VSTGUI::CTextLabel* addResultPageHead(KQWIPageBase* page, const char* iconName, 
     page->addView(logo);
 
     VSTGUI::CBitmap* iconBitmap = loadBitmap(iconName, 2.0);
-    auto* icon = new VSTGUI::CViewContainer(
-        CRect(435, 131, 435 + iconBitmap->getWidth(), 131 + iconBitmap->getHeight()));
+    auto* icon =
+        new VSTGUI::CViewContainer(CRect(435, 131, 435 + iconBitmap->getWidth(), 131 + iconBitmap->getHeight()));
     icon->setBackground(iconBitmap);
     page->addView(icon);
     iconBitmap->forget();
 
     auto* titleLabel = createTextLabel(CRect(0, 352, page->getViewSize().right, 452), title, uiColorTable[8],
-                                       uiColorTable[10], VSTGUI::kCenterText, resources->fonts[15],
-                                       uiColorTable[10]);
+                                       uiColorTable[10], VSTGUI::kCenterText, resources->fonts[15], uiColorTable[10]);
     page->addView(titleLabel);
     return titleLabel;
 }

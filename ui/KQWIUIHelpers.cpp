@@ -46,13 +46,12 @@ CBitmap* loadBitmap(const char* name, double scaleFactor)
 }
 
 KQWIHoverKickButton* addHoverKickButton(VSTGUI::CViewContainer* container, VSTGUI::IControlListener* listener,
-                                        int32_t tag, CBitmap* bitmap, CBitmap* hoverBitmap,
-                                        VSTGUI::CCoord x, VSTGUI::CCoord y)
+                                        int32_t tag, CBitmap* bitmap, CBitmap* hoverBitmap, VSTGUI::CCoord x,
+                                        VSTGUI::CCoord y)
 {
     const double width = bitmap != nullptr ? bitmap->getWidth() : 0;
     const double height = bitmap != nullptr ? bitmap->getHeight() / 2 : 0;
-    auto* button = new KQWIHoverKickButton(CRect(x, y, x + width, y + height), listener, tag, bitmap,
-                                           CPoint(0, 0));
+    auto* button = new KQWIHoverKickButton(CRect(x, y, x + width, y + height), listener, tag, bitmap, CPoint(0, 0));
     button->normalBitmap = bitmap;
     button->hoverBitmap = hoverBitmap;
     if (container != nullptr)

@@ -90,11 +90,11 @@ void readRecords(const json& root, CatalogueConfig& config)
     for (const json& item : root.at("vendors"))
         config.vendors.push_back({item.at("id").get<int>(), item.at("name").get<std::string>()});
     for (const json& item : root.at("formats"))
-        config.formats.push_back({item.at("id").get<int>(), item.at("name").get<std::string>(),
-                                  item.at("alias").get<std::string>()});
+        config.formats.push_back(
+            {item.at("id").get<int>(), item.at("name").get<std::string>(), item.at("alias").get<std::string>()});
     for (const json& item : root.value("pages", json::array()))
-        config.pages.push_back({item.at("path").get<std::string>(), item.at("title").get<std::string>(),
-                                item.value("body", "")});
+        config.pages.push_back(
+            {item.at("path").get<std::string>(), item.at("title").get<std::string>(), item.value("body", "")});
 }
 
 // The first text that cannot stand in the reply, or empty.

@@ -124,8 +124,8 @@ void writeVendorsAndFormats(Writer& out, const CatalogueConfig& config, bool com
 
 } // namespace
 
-std::string CatalogueReply::catalogue(const CatalogueConfig& config, const std::string& host,
-                                      const std::string& update, bool complete, const std::string& signature)
+std::string CatalogueReply::catalogue(const CatalogueConfig& config, const std::string& host, const std::string& update,
+                                      bool complete, const std::string& signature)
 {
     Writer out;
     out.text = declaration;

@@ -51,8 +51,8 @@ void answerMetadata(const CatalogueConfig& config, const std::string& defaultUpd
 std::string htmlPage(const CataloguePage& page)
 {
     const std::string title = xmlEscaped(page.title);
-    return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + title + "</title></head><body><h1>"
-           + title + "</h1>\n" + page.body + "\n</body></html>\n";
+    return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + title + "</title></head><body><h1>" + title
+           + "</h1>\n" + page.body + "\n</body></html>\n";
 }
 
 } // namespace
@@ -69,9 +69,10 @@ bool addCatalogueRoutes(WebService& service, const std::string& catalogueFolder,
     }
     const std::string defaultUpdate = announcement.empty() ? config->defaultUpdate : announcement;
 
-    service.addRoute("POST", "/ov_installer_meta.html", [config, defaultUpdate](const WebRequest& request, WebReply& reply) {
-        answerMetadata(*config, defaultUpdate, request, reply);
-    });
+    service.addRoute("POST", "/ov_installer_meta.html",
+                     [config, defaultUpdate](const WebRequest& request, WebReply& reply) {
+                         answerMetadata(*config, defaultUpdate, request, reply);
+                     });
     for (const CataloguePage& page : config->pages) {
         const std::string html = htmlPage(page);
         service.addRoute("GET", page.path, [html](const WebRequest&, WebReply& reply) {

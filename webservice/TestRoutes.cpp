@@ -104,7 +104,8 @@ void longReply(const WebRequest& request, WebReply& reply)
 {
     const uint64_t size = static_cast<uint64_t>(std::clamp(request.numberParam("size", 1000), 0LL, 1LL << 62));
     reply.contentType = "application/octet-stream";
-    reply.stream(static_cast<int64_t>(size), [size](WebReplyStream& out) { return writePattern(out, 0, size, 64 * 1024, 0); });
+    reply.stream(static_cast<int64_t>(size),
+                 [size](WebReplyStream& out) { return writePattern(out, 0, size, 64 * 1024, 0); });
 }
 
 void redirect(const WebRequest& request, WebReply& reply)

@@ -113,9 +113,11 @@ namespace {
 class SinkStream : public WebReplyStream
 {
 public:
-    SinkStream(httplib::DataSink& sink, StopSignal& stopping, int64_t limit) : sink(sink), stopping(stopping), limit(limit)
-    {
-    }
+    SinkStream(httplib::DataSink& sink, StopSignal& stopping, int64_t limit)
+        : sink(sink)
+        , stopping(stopping)
+        , limit(limit)
+    {}
 
     bool write(const void* bytes, size_t length) override
     {
@@ -231,8 +233,8 @@ void WebService::Impl::logLine(const httplib::Request& in, const httplib::Respon
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
             c = '?';
     }
-    const std::string line = in.remote_addr + " " + in.method + " " + target + " " + std::to_string(out.status) + " "
-                             + length;
+    const std::string line =
+        in.remote_addr + " " + in.method + " " + target + " " + std::to_string(out.status) + " " + length;
     std::lock_guard<std::mutex> lock(logMutex);
     log(line);
 }
@@ -307,7 +309,8 @@ bool WebService::start(const std::string& certificateFile, const std::string& ke
         server->Put(".*", bodyHandler);
         server->Delete(".*", bodyHandler);
         server->Patch(".*", bodyHandler);
-        server->set_logger([state](const httplib::Request& in, const httplib::Response& out) { state->logLine(in, out); });
+        server->set_logger(
+            [state](const httplib::Request& in, const httplib::Response& out) { state->logLine(in, out); });
         // The library's default adds SO_REUSEPORT, which would let a second server share the port.
         server->set_socket_options([](socket_t socket) {
             int yes = 1;

@@ -15,8 +15,7 @@ void ModalAlert::setHandler(Handler newHandler)
     handler() = std::move(newHandler);
 }
 
-int ModalAlert::run(const std::string& message, const std::string& informative,
-                    const std::vector<std::string>& buttons)
+int ModalAlert::run(const std::string& message, const std::string& informative, const std::vector<std::string>& buttons)
 {
     const std::vector<std::string> shown = buttons.empty() ? std::vector<std::string>{"OK"} : buttons;
     if (handler()) {
@@ -25,8 +24,8 @@ int ModalAlert::run(const std::string& message, const std::string& informative,
     }
     if (!Application::initToolkit())
         return -1;
-    GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_INFO,
-                                               GTK_BUTTONS_NONE, "%s", message.c_str());
+    GtkWidget* dialog =
+        gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_INFO, GTK_BUTTONS_NONE, "%s", message.c_str());
     if (dialog == nullptr)
         return -1;
     gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", informative.c_str());

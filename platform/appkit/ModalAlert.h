@@ -17,8 +17,7 @@ public:
     // The buttons in the order given, the first one the default; no buttons shows one "OK".
     // Returns the index of the chosen button; closing the dialog chooses the first one.
     // -1 when no dialog can be shown.
-    static int run(const std::string& message, const std::string& informative,
-                   const std::vector<std::string>& buttons);
+    static int run(const std::string& message, const std::string& informative, const std::vector<std::string>& buttons);
     // An empty handler restores the dialog.
     static void setHandler(Handler handler);
 };

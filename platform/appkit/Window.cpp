@@ -119,9 +119,9 @@ static gboolean onDraw(GtkWidget*, cairo_t* cr, gpointer data)
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
     impl->frame->drawRect(&context, CRect(x1, y1, x2, y2));
-    cairo_surface_t* image = cairo_image_surface_create_for_data(
-        const_cast<unsigned char*>(context.getData()), CAIRO_FORMAT_ARGB32, context.getWidth(),
-        context.getHeight(), context.getStride());
+    cairo_surface_t* image =
+        cairo_image_surface_create_for_data(const_cast<unsigned char*>(context.getData()), CAIRO_FORMAT_ARGB32,
+                                            context.getWidth(), context.getHeight(), context.getStride());
     cairo_set_source_surface(cr, image, 0, 0);
     cairo_paint(cr);
     cairo_surface_destroy(image);
@@ -241,8 +241,7 @@ static void onDestroy(GtkWidget*, gpointer data)
     impl->area = nullptr;
 }
 
-Window::Window(double x, double y, double width, double height, unsigned styleMask)
-    : impl(std::make_unique<Impl>())
+Window::Window(double x, double y, double width, double height, unsigned styleMask) : impl(std::make_unique<Impl>())
 {
     impl->contentWidth = width;
     impl->contentHeight = height;
@@ -259,9 +258,9 @@ Window::Window(double x, double y, double width, double height, unsigned styleMa
     gtk_widget_set_size_request(impl->area, static_cast<int>(width), static_cast<int>(height));
     gtk_window_move(GTK_WINDOW(impl->window), static_cast<int>(x), static_cast<int>(y));
     gtk_widget_set_can_focus(impl->area, TRUE);
-    gtk_widget_add_events(impl->area, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK
-                                          | GDK_POINTER_MOTION_MASK | GDK_LEAVE_NOTIFY_MASK
-                                          | GDK_SCROLL_MASK | GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK);
+    gtk_widget_add_events(impl->area, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK
+                                          | GDK_LEAVE_NOTIFY_MASK | GDK_SCROLL_MASK | GDK_KEY_PRESS_MASK
+                                          | GDK_KEY_RELEASE_MASK);
     g_signal_connect(impl->area, "draw", G_CALLBACK(onDraw), impl.get());
     g_signal_connect(impl->area, "button-press-event", G_CALLBACK(onButtonPress), impl.get());
     g_signal_connect(impl->area, "button-release-event", G_CALLBACK(onButtonRelease), impl.get());

@@ -9,8 +9,8 @@ bool Workspace::openURL(const char* url)
     if (url == nullptr || !g_uri_is_valid(url, G_URI_FLAGS_NONE, nullptr))
         return false;
     gchar* scheme = g_uri_parse_scheme(url);
-    const bool web = scheme != nullptr
-                     && (g_ascii_strcasecmp(scheme, "http") == 0 || g_ascii_strcasecmp(scheme, "https") == 0);
+    const bool web =
+        scheme != nullptr && (g_ascii_strcasecmp(scheme, "http") == 0 || g_ascii_strcasecmp(scheme, "https") == 0);
     g_free(scheme);
     if (!web)
         return false;

@@ -21,7 +21,8 @@ int runChildProcess(const std::vector<std::string>& arguments, const std::vector
     // A descriptor duplicated onto its own number loses close-on-exec as well.
     bool prepared = true;
     for (const ChildDescriptor& descriptor : kept)
-        prepared = prepared && posix_spawn_file_actions_adddup2(&actions, descriptor.descriptor, descriptor.inChild) == 0;
+        prepared =
+            prepared && posix_spawn_file_actions_adddup2(&actions, descriptor.descriptor, descriptor.inChild) == 0;
     pid_t child = 0;
     const bool started = prepared && posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) == 0;
     posix_spawn_file_actions_destroy(&actions);

@@ -159,7 +159,8 @@ int OpenCommand::run(const std::vector<std::string>& arguments, std::string& err
         return 1;
     }
     const std::string executable = bundleExecutable(bundle);
-    struct stat info{};
+    struct stat info
+    {};
     if (stat(executable.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
         error = "no executable " + executable;
         return 1;

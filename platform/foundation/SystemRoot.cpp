@@ -26,7 +26,8 @@ std::string systemRootPath(const std::string& absolutePath)
 
 static bool isRootsFolder(int folder, bool last)
 {
-    struct stat info{};
+    struct stat info
+    {};
     if (fstat(folder, &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != 0)
         return false;
     const bool othersWrite = (info.st_mode & (S_IWGRP | S_IWOTH)) != 0;

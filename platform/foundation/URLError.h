@@ -3,7 +3,8 @@
 #include <string>
 
 // Codes of the URL loading system's error domain, as far as the stand-in produces them.
-enum URLErrorCode : int {
+enum URLErrorCode : int
+{
     URLErrorUnknown = -1,
     URLErrorCancelled = -999,
     URLErrorBadURL = -1000,

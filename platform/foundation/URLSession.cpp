@@ -177,44 +177,24 @@ URLError errorFor(CURLcode code, const char* detail)
 {
     URLError error;
     switch (code) {
-    case CURLE_OPERATION_TIMEDOUT:
-        error.code = URLErrorTimedOut;
-        break;
-    case CURLE_COULDNT_RESOLVE_HOST:
-        error.code = URLErrorCannotFindHost;
-        break;
-    case CURLE_COULDNT_CONNECT:
-        error.code = URLErrorCannotConnectToHost;
-        break;
+    case CURLE_OPERATION_TIMEDOUT: error.code = URLErrorTimedOut; break;
+    case CURLE_COULDNT_RESOLVE_HOST: error.code = URLErrorCannotFindHost; break;
+    case CURLE_COULDNT_CONNECT: error.code = URLErrorCannotConnectToHost; break;
     case CURLE_PARTIAL_FILE:
     case CURLE_RECV_ERROR:
     case CURLE_SEND_ERROR:
     case CURLE_GOT_NOTHING:
     case CURLE_HTTP2:
-    case CURLE_HTTP2_STREAM:
-        error.code = URLErrorNetworkConnectionLost;
-        break;
-    case CURLE_PEER_FAILED_VERIFICATION:
-        error.code = URLErrorServerCertificateUntrusted;
-        break;
+    case CURLE_HTTP2_STREAM: error.code = URLErrorNetworkConnectionLost; break;
+    case CURLE_PEER_FAILED_VERIFICATION: error.code = URLErrorServerCertificateUntrusted; break;
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_SSL_CERTPROBLEM:
     case CURLE_SSL_CACERT_BADFILE:
-    case CURLE_SSL_CIPHER:
-        error.code = URLErrorSecureConnectionFailed;
-        break;
-    case CURLE_UNSUPPORTED_PROTOCOL:
-        error.code = URLErrorUnsupportedURL;
-        break;
-    case CURLE_URL_MALFORMAT:
-        error.code = URLErrorBadURL;
-        break;
-    case CURLE_TOO_MANY_REDIRECTS:
-        error.code = URLErrorHTTPTooManyRedirects;
-        break;
-    default:
-        error.code = URLErrorUnknown;
-        break;
+    case CURLE_SSL_CIPHER: error.code = URLErrorSecureConnectionFailed; break;
+    case CURLE_UNSUPPORTED_PROTOCOL: error.code = URLErrorUnsupportedURL; break;
+    case CURLE_URL_MALFORMAT: error.code = URLErrorBadURL; break;
+    case CURLE_TOO_MANY_REDIRECTS: error.code = URLErrorHTTPTooManyRedirects; break;
+    default: error.code = URLErrorUnknown; break;
     }
     error.description = curl_easy_strerror(code);
     if (detail != nullptr && *detail != '\0')
@@ -317,9 +297,11 @@ class CurlDataTask final : public URLSessionDataTask
 {
 public:
     CurlDataTask(SessionQueue* owner, const URLRequest& request, std::string trustAnchor, bool anchorReadable)
-        : session(owner), request(request), trustAnchor(std::move(trustAnchor)), anchorReadable(anchorReadable)
-    {
-    }
+        : session(owner)
+        , request(request)
+        , trustAnchor(std::move(trustAnchor))
+        , anchorReadable(anchorReadable)
+    {}
 
     void resume() override
     {
@@ -449,7 +431,8 @@ private:
     void run()
     {
         if (!anchorReadable) {
-            completeWith(URLErrorSecureConnectionFailed, "the trust anchor file named by OV_TRUST_ANCHOR cannot be read");
+            completeWith(URLErrorSecureConnectionFailed,
+                         "the trust anchor file named by OV_TRUST_ANCHOR cannot be read");
             return;
         }
         easy = curl_easy_init();

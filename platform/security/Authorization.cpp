@@ -57,8 +57,8 @@ static bool isValidRightName(const char* name)
         return false;
     for (size_t i = 0; i < length; ++i) {
         const char c = name[i];
-        const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
-                             || c == '.' || c == '-' || c == '_';
+        const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.'
+                             || c == '-' || c == '_';
         if (!allowed)
             return false;
     }
@@ -121,8 +121,7 @@ static std::string unescapeXML(std::string text)
     const std::pair<const char*, const char*> entities[] = {
         {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&amp;", "&"}};
     for (const auto& [entity, character] : entities) {
-        for (size_t at = text.find(entity); at != std::string::npos;
-             at = text.find(entity, at + 1))
+        for (size_t at = text.find(entity); at != std::string::npos; at = text.find(entity, at + 1))
             text.replace(at, std::strlen(entity), character);
     }
     return text;
@@ -166,8 +165,8 @@ static OSStatus statusForPkexecExit(int exitCode)
     return errAuthorizationToolExecuteFailure;
 }
 
-OSStatus AuthorizationCreate(const AuthorizationRights*, const AuthorizationEnvironment*,
-                             AuthorizationFlags, AuthorizationRef* authorization)
+OSStatus AuthorizationCreate(const AuthorizationRights*, const AuthorizationEnvironment*, AuthorizationFlags,
+                             AuthorizationRef* authorization)
 {
     if (authorization == nullptr)
         return errAuthorizationInvalidPointer;
@@ -199,8 +198,7 @@ OSStatus AuthorizationFree(AuthorizationRef authorization, AuthorizationFlags)
     return errAuthorizationSuccess;
 }
 
-OSStatus AuthorizationMakeExternalForm(AuthorizationRef authorization,
-                                       AuthorizationExternalForm* externalForm)
+OSStatus AuthorizationMakeExternalForm(AuthorizationRef authorization, AuthorizationExternalForm* externalForm)
 {
     if (authorization == nullptr)
         return errAuthorizationInvalidRef;
@@ -213,8 +211,7 @@ OSStatus AuthorizationMakeExternalForm(AuthorizationRef authorization,
 }
 
 OSStatus AuthorizationCreateFromExternalForm(const AuthorizationExternalForm* externalForm,
-                                             const AuthorizationCaller& caller,
-                                             AuthorizationRef* authorization)
+                                             const AuthorizationCaller& caller, AuthorizationRef* authorization)
 {
     if (externalForm == nullptr || authorization == nullptr)
         return errAuthorizationInvalidPointer;
@@ -315,12 +312,11 @@ static PolkitAuthorizationResult* checkWithinTimeout(PolkitAuthority* authority,
     return check.result;
 }
 
-static OSStatus checkOneRight(PolkitAuthority* authority, PolkitSubject* subject,
-                              const char* rightName, bool interactive)
+static OSStatus checkOneRight(PolkitAuthority* authority, PolkitSubject* subject, const char* rightName,
+                              bool interactive)
 {
-    const PolkitCheckAuthorizationFlags flags = interactive
-        ? POLKIT_CHECK_AUTHORIZATION_FLAGS_ALLOW_USER_INTERACTION
-        : POLKIT_CHECK_AUTHORIZATION_FLAGS_NONE;
+    const PolkitCheckAuthorizationFlags flags =
+        interactive ? POLKIT_CHECK_AUTHORIZATION_FLAGS_ALLOW_USER_INTERACTION : POLKIT_CHECK_AUTHORIZATION_FLAGS_NONE;
     GError* error = nullptr;
     bool timedOut = false;
     PolkitAuthorizationResult* result = checkWithinTimeout(authority, subject, rightName, flags, timedOut, &error);
@@ -385,8 +381,7 @@ OSStatus AuthorizationRightGet(const char* rightName, AuthorizationRightDefiniti
     std::ifstream file(rightPath(rightName));
     if (!file)
         return errAuthorizationDenied;
-    const std::string document((std::istreambuf_iterator<char>(file)),
-                               std::istreambuf_iterator<char>());
+    const std::string document((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     if (definition != nullptr) {
         definition->rule = ruleForPolkitResult(elementText(document, "allow_active"));
         definition->description = elementText(document, "message");
@@ -394,8 +389,7 @@ OSStatus AuthorizationRightGet(const char* rightName, AuthorizationRightDefiniti
     return errAuthorizationSuccess;
 }
 
-static OSStatus writeRightFile(const char* rightName, const std::string& polkitResult,
-                               const std::string& description)
+static OSStatus writeRightFile(const char* rightName, const std::string& polkitResult, const std::string& description)
 {
     const std::string path = rightPath(rightName);
     std::error_code ignored;
@@ -406,13 +400,25 @@ static OSStatus writeRightFile(const char* rightName, const std::string& polkitR
               "<!DOCTYPE policyconfig PUBLIC \"-//freedesktop//DTD PolicyKit Policy Configuration 1.0//EN\"\n"
               " \"http://www.freedesktop.org/standards/PolicyKit/1/policyconfig.dtd\">\n"
               "<policyconfig>\n"
-              "  <action id=\"" << rightName << "\">\n"
-              "    <description>" << text << "</description>\n"
-              "    <message>" << text << "</message>\n"
+              "  <action id=\""
+           << rightName
+           << "\">\n"
+              "    <description>"
+           << text
+           << "</description>\n"
+              "    <message>"
+           << text
+           << "</message>\n"
               "    <defaults>\n"
-              "      <allow_any>" << polkitResult << "</allow_any>\n"
-              "      <allow_inactive>" << polkitResult << "</allow_inactive>\n"
-              "      <allow_active>" << polkitResult << "</allow_active>\n"
+              "      <allow_any>"
+           << polkitResult
+           << "</allow_any>\n"
+              "      <allow_inactive>"
+           << polkitResult
+           << "</allow_inactive>\n"
+              "      <allow_active>"
+           << polkitResult
+           << "</allow_active>\n"
               "    </defaults>\n"
               "  </action>\n"
               "</policyconfig>\n";
@@ -420,9 +426,8 @@ static OSStatus writeRightFile(const char* rightName, const std::string& polkitR
     return replaceFileContents(path, policy.str(), 0644) ? errAuthorizationSuccess : errAuthorizationDenied;
 }
 
-OSStatus AuthorizationRightSet(AuthorizationRef authorization, const char* rightName,
-                               const char* rule, const char* description, const void* bundle,
-                               const char*)
+OSStatus AuthorizationRightSet(AuthorizationRef authorization, const char* rightName, const char* rule,
+                               const char* description, const void* bundle, const char*)
 {
     if (authorization == nullptr)
         return errAuthorizationInvalidRef;
@@ -454,16 +459,15 @@ OSStatus AuthorizationRightRemove(AuthorizationRef authorization, const char* ri
     return errAuthorizationSuccess;
 }
 
-OSStatus AuthorizationExecuteWithPrivileges(AuthorizationRef authorization, const char* pathToTool,
-                                            AuthorizationFlags, char* const* arguments,
-                                            FILE** communicationsPipe)
+OSStatus AuthorizationExecuteWithPrivileges(AuthorizationRef authorization, const char* pathToTool, AuthorizationFlags,
+                                            char* const* arguments, FILE** communicationsPipe)
 {
     if (authorization == nullptr)
         return errAuthorizationInvalidRef;
     if (pathToTool == nullptr || pathToTool[0] != '/' || communicationsPipe != nullptr)
         return errAuthorizationInvalidPointer;
-    std::vector<std::string> command = geteuid() != 0 ? throughPkexec(pathToTool)
-                                                      : std::vector<std::string>{pathToTool};
+    std::vector<std::string> command =
+        geteuid() != 0 ? throughPkexec(pathToTool) : std::vector<std::string>{pathToTool};
     for (char* const* argument = arguments; argument != nullptr && *argument != nullptr; ++argument)
         command.emplace_back(*argument);
     const int exitCode = runChildProcess(command);

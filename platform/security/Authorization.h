@@ -80,28 +80,25 @@ struct AuthorizationCaller
 
 // A reference for the calling process; rights and environment are not used (no rights are
 // granted up front).
-OSStatus AuthorizationCreate(const AuthorizationRights* rights,
-                             const AuthorizationEnvironment* environment, AuthorizationFlags flags,
-                             AuthorizationRef* authorization);
+OSStatus AuthorizationCreate(const AuthorizationRights* rights, const AuthorizationEnvironment* environment,
+                             AuthorizationFlags flags, AuthorizationRef* authorization);
 OSStatus AuthorizationFree(AuthorizationRef authorization, AuthorizationFlags flags);
 
 // The 32 bytes name the creating process (id, start time, user) and carry a random nonce.
-OSStatus AuthorizationMakeExternalForm(AuthorizationRef authorization,
-                                       AuthorizationExternalForm* externalForm);
+OSStatus AuthorizationMakeExternalForm(AuthorizationRef authorization, AuthorizationExternalForm* externalForm);
 
 // The helper's side: a form that names another process than `caller` is refused with
 // errAuthorizationInvalidRef. The reference asks polkit about `caller`'s bus name.
 OSStatus AuthorizationCreateFromExternalForm(const AuthorizationExternalForm* externalForm,
-                                             const AuthorizationCaller& caller,
-                                             AuthorizationRef* authorization);
+                                             const AuthorizationCaller& caller, AuthorizationRef* authorization);
 
 // Asks polkit for every right of the set, for the caller of a reference made from an external
 // form; a reference of this process asks about this process. User interaction only with
 // kAuthorizationFlagInteractionAllowed and an interactive caller. No polkit reachable: refused.
 // `authorizedRights` must be null (granted rights are never returned).
 OSStatus AuthorizationCopyRights(AuthorizationRef authorization, const AuthorizationRights* rights,
-                                 const AuthorizationEnvironment* environment,
-                                 AuthorizationFlags flags, AuthorizationRights** authorizedRights);
+                                 const AuthorizationEnvironment* environment, AuthorizationFlags flags,
+                                 AuthorizationRights** authorizedRights);
 
 struct AuthorizationRightDefinition
 {
@@ -115,9 +112,8 @@ OSStatus AuthorizationRightGet(const char* rightName, AuthorizationRightDefiniti
 // Creates or replaces a right. Needs root: another user goes through pkexec and the bundle's
 // `security` command, which asks polkit for an administrator. `bundle` must be null; the
 // description is stored as given (no translations), `tableName` is not used.
-OSStatus AuthorizationRightSet(AuthorizationRef authorization, const char* rightName,
-                               const char* rule, const char* description, const void* bundle,
-                               const char* tableName);
+OSStatus AuthorizationRightSet(AuthorizationRef authorization, const char* rightName, const char* rule,
+                               const char* description, const void* bundle, const char* tableName);
 
 // Removes a right; errAuthorizationDenied when it does not exist or cannot be removed.
 OSStatus AuthorizationRightRemove(AuthorizationRef authorization, const char* rightName);

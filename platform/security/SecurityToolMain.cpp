@@ -31,11 +31,12 @@ int main(int argc, char** argv)
     if (arguments.size() == 3 && arguments[0] == "authorizationdb" && arguments[1] == "remove")
         status = AuthorizationRightRemove(authorization, arguments[2].c_str());
     else if (arguments.size() == 5 && arguments[0] == "authorizationdb" && arguments[1] == "write")
-        status = AuthorizationRightSet(authorization, arguments[2].c_str(), arguments[3].c_str(),
-                                       arguments[4].c_str(), nullptr, nullptr);
+        status = AuthorizationRightSet(authorization, arguments[2].c_str(), arguments[3].c_str(), arguments[4].c_str(),
+                                       nullptr, nullptr);
     AuthorizationFree(authorization, kAuthorizationFlagDefaults);
     if (status == errSecParam) {
-        std::fprintf(stderr, "usage: security [-q] authorizationdb remove <right> | write <right> <rule> <description>\n");
+        std::fprintf(stderr,
+                     "usage: security [-q] authorizationdb remove <right> | write <right> <rule> <description>\n");
         return 2;
     }
     if (status != errAuthorizationSuccess) {

@@ -26,8 +26,8 @@ static bool findSection(const ReadAt& readAt, const std::string& sectionName, st
     for (const Elf64_Shdr& section : sections) {
         if (section.sh_name >= nameTable.size() || section.sh_type == SHT_NOBITS)
             continue;
-        if (std::strncmp(nameTable.c_str() + section.sh_name, sectionName.c_str(),
-                         nameTable.size() - section.sh_name) != 0)
+        if (std::strncmp(nameTable.c_str() + section.sh_name, sectionName.c_str(), nameTable.size() - section.sh_name)
+            != 0)
             continue;
         contents.assign(section.sh_size, '\0');
         return readAt(section.sh_offset, contents.data(), section.sh_size);

@@ -25,8 +25,8 @@ static bool isValidLabel(const std::string& label)
     if (label.empty() || label.size() > 200 || label.front() == '.' || label.find('.') == std::string::npos)
         return false;
     for (const char c : label) {
-        const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
-                             || c == '.' || c == '-' || c == '_';
+        const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.'
+                             || c == '-' || c == '_';
         if (!allowed)
             return false;
     }
@@ -67,7 +67,8 @@ bool LaunchDaemonJob::readHelper(const std::string& path, std::string& image)
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return false;
-    struct stat info{};
+    struct stat info
+    {};
     bool complete = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0
                     && static_cast<uint64_t>(info.st_size) <= kMaxHelperSize;
     if (complete)
@@ -97,9 +98,8 @@ static GVariant* callBus(GDBusConnection* bus, const char* method, GVariant* par
 {
     GError* error = nullptr;
     GVariant* reply = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                  "org.freedesktop.DBus", method, parameters,
-                                                  G_VARIANT_TYPE(replyType), G_DBUS_CALL_FLAGS_NONE,
-                                                  10000, nullptr, &error);
+                                                  "org.freedesktop.DBus", method, parameters, G_VARIANT_TYPE(replyType),
+                                                  G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, &error);
     g_clear_error(&error);
     return reply;
 }
@@ -169,17 +169,20 @@ bool LaunchDaemonJob::installImage(const std::string& helperImage, const std::st
         return false;
     stop(label);
     const std::string activation = "[D-BUS Service]\nName=" + label + "\nExec=" + installed + "\nUser=root\n";
-    const std::string policy =
-        "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-        " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-        "<busconfig>\n"
-        "  <policy user=\"root\">\n"
-        "    <allow own=\"" + label + "\"/>\n"
-        "  </policy>\n"
-        "  <policy context=\"default\">\n"
-        "    <allow send_destination=\"" + label + "\"/>\n"
-        "  </policy>\n"
-        "</busconfig>\n";
+    const std::string policy = "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                               " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                               "<busconfig>\n"
+                               "  <policy user=\"root\">\n"
+                               "    <allow own=\""
+                               + label
+                               + "\"/>\n"
+                                 "  </policy>\n"
+                                 "  <policy context=\"default\">\n"
+                                 "    <allow send_destination=\""
+                               + label
+                               + "\"/>\n"
+                                 "  </policy>\n"
+                                 "</busconfig>\n";
     const mode_t readable = 0644;
     if (!writeFile(installed, helperImage, 0544) || !writeFile(launchdPlistPath(label), launchdPlist, readable)
         || !writeFile(policyFilePath(label), policy, readable)

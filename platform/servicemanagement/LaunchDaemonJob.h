@@ -25,11 +25,9 @@ public:
     // Installs the helper from its bytes: writes the executable, its launchd list and bus
     // files, stops a running old instance and reloads the bus. False when a file cannot be
     // written (what was written stays).
-    static bool installImage(const std::string& helperImage, const std::string& label,
-                             const std::string& launchdPlist);
+    static bool installImage(const std::string& helperImage, const std::string& label, const std::string& launchdPlist);
     // installImage with the bytes of the file at `helperSource`.
-    static bool install(const std::string& helperSource, const std::string& label,
-                        const std::string& launchdPlist);
+    static bool install(const std::string& helperSource, const std::string& label, const std::string& launchdPlist);
     // `launchctl unload`: stops the job named by the launchd list's Label and removes its bus
     // files; the list itself stays. False when the list cannot be read.
     static bool unload(const std::string& launchdPlistPath);

@@ -21,8 +21,8 @@ static bool fail(std::string* error, const std::string& reason)
     return false;
 }
 
-static bool readHelperLists(const std::string& helperImage, const std::string& label,
-                            PropertyList& info, std::string& launchdPlist, std::string* error)
+static bool readHelperLists(const std::string& helperImage, const std::string& label, PropertyList& info,
+                            std::string& launchdPlist, std::string* error)
 {
     std::string infoData;
     if (!readELFSectionOfImage(helperImage, ".ov_info_plist", infoData)
@@ -38,8 +38,8 @@ static bool readHelperLists(const std::string& helperImage, const std::string& l
     return true;
 }
 
-bool SMHelperLaunchdList(const std::string& helperImage, const std::string& label,
-                         std::string& launchdPlist, std::string* error)
+bool SMHelperLaunchdList(const std::string& helperImage, const std::string& label, std::string& launchdPlist,
+                         std::string* error)
 {
     PropertyList info;
     return readHelperLists(helperImage, label, info, launchdPlist, error);
@@ -55,15 +55,13 @@ bool SMHelperMatchesClient(const std::string& helperImage, const std::string& la
     const std::string digest = XPCCodeRequirement::digestOfFile(clientExecutable);
     for (const std::string& text : info.getStringArray({"SMAuthorizedClients"})) {
         XPCCodeRequirement requirement;
-        if (requirement.parse(text) && requirement.identifier() == clientIdentifier
-            && requirement.admitsDigest(digest))
+        if (requirement.parse(text) && requirement.identifier() == clientIdentifier && requirement.admitsDigest(digest))
             return true;
     }
     return fail(error, "The helper's client requirement does not name this application");
 }
 
-bool SMJobBless(const char* domain, const char* executableLabel, AuthorizationRef authorization,
-                std::string* error)
+bool SMJobBless(const char* domain, const char* executableLabel, AuthorizationRef authorization, std::string* error)
 {
     if (domain == nullptr || std::strcmp(domain, kSMDomainSystemLaunchd) != 0)
         return fail(error, "Only the system domain is supported");
@@ -94,7 +92,11 @@ bool SMJobBless(const char* domain, const char* executableLabel, AuthorizationRe
     // it still has the digest of the bytes checked here. pkexec clears the environment; a
     // sandboxed system passes its root along.
     const std::string launchctl = bundleCommandPath("launchctl");
-    std::vector<std::string> command = {"/usr/bin/pkexec", launchctl, "bless", helper, label,
+    std::vector<std::string> command = {"/usr/bin/pkexec",
+                                        launchctl,
+                                        "bless",
+                                        helper,
+                                        label,
                                         XPCCodeRequirement::digestOfData(image.data(), image.size())};
     if (!systemRoot().empty())
         command.push_back(systemRoot());

@@ -14,13 +14,12 @@ constexpr const char* kSMDomainSystemLaunchd = "com.apple.ServiceManagement.syst
 // through pkexec and the bundle's `launchctl` command, which asks polkit for an administrator
 // and installs the helper only when its bytes still have the digest of those checked here.
 // False with a reason in `error` (may be null).
-bool SMJobBless(const char* domain, const char* executableLabel, AuthorizationRef authorization,
-                std::string* error);
+bool SMJobBless(const char* domain, const char* executableLabel, AuthorizationRef authorization, std::string* error);
 
 // The embedded lists of the helper executable's bytes `helperImage` name `label` as its bundle
 // identifier, job label and Mach service; fills `launchdPlist` with its launchd list.
-bool SMHelperLaunchdList(const std::string& helperImage, const std::string& label,
-                         std::string& launchdPlist, std::string* error);
+bool SMHelperLaunchdList(const std::string& helperImage, const std::string& label, std::string& launchdPlist,
+                         std::string* error);
 
 // The checks of SMJobBless for the helper executable's bytes `helperImage` and the calling
 // executable `clientExecutable` with bundle identifier `clientIdentifier`; true when the helper

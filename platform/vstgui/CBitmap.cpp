@@ -7,10 +7,9 @@
 namespace VSTGUI {
 
 CBitmap::CBitmap(const CResourceDescription& description)
-    : platformBitmap(IPlatformBitmap::createFromResource(description.getName())),
-      resourceName(description.getName())
-{
-}
+    : platformBitmap(IPlatformBitmap::createFromResource(description.getName()))
+    , resourceName(description.getName())
+{}
 
 CBitmap::CBitmap(PlatformBitmapPtr platformBitmap) : platformBitmap(std::move(platformBitmap)) {}
 

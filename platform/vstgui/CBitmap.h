@@ -26,8 +26,7 @@ public:
 
     // Draws the part of the image whose top left corner is offset (points) into dest, clipped
     // to dest.
-    void draw(CDrawContext* context, const CRect& dest, const CPoint& offset = CPoint(0, 0),
-              float alpha = 1.0f) const;
+    void draw(CDrawContext* context, const CRect& dest, const CPoint& offset = CPoint(0, 0), float alpha = 1.0f) const;
 
 private:
     PlatformBitmapPtr platformBitmap;

@@ -13,9 +13,11 @@ struct CColor
 
     constexpr CColor() = default;
     constexpr CColor(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha = 255)
-        : red(red), green(green), blue(blue), alpha(alpha)
-    {
-    }
+        : red(red)
+        , green(green)
+        , blue(blue)
+        , alpha(alpha)
+    {}
     constexpr bool operator==(const CColor& other) const
     {
         return red == other.red && green == other.green && blue == other.blue && alpha == other.alpha;

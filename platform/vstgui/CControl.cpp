@@ -7,7 +7,9 @@
 namespace VSTGUI {
 
 CControl::CControl(const CRect& size, IControlListener* listener, int32_t tag, CBitmap* background)
-    : CView(size), listener(listener), tag(tag)
+    : CView(size)
+    , listener(listener)
+    , tag(tag)
 {
     setBackground(background);
 }

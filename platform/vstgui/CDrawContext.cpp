@@ -12,8 +12,7 @@ namespace {
 
 void setSource(cairo_t* cr, const CColor& color, float alpha)
 {
-    cairo_set_source_rgba(cr, color.red / 255.0, color.green / 255.0, color.blue / 255.0,
-                          color.alpha / 255.0 * alpha);
+    cairo_set_source_rgba(cr, color.red / 255.0, color.green / 255.0, color.blue / 255.0, color.alpha / 255.0 * alpha);
 }
 
 void roundRectPath(cairo_t* cr, const CRect& rect, CCoord radius)
@@ -58,18 +57,54 @@ CDrawContext::CDrawContext() : impl(std::make_unique<Impl>()) {}
 
 CDrawContext::~CDrawContext() = default;
 
-void CDrawContext::setFillColor(const CColor& color) { impl->state.fill = color; }
-CColor CDrawContext::getFillColor() const { return impl->state.fill; }
-void CDrawContext::setFrameColor(const CColor& color) { impl->state.frame = color; }
-CColor CDrawContext::getFrameColor() const { return impl->state.frame; }
-void CDrawContext::setFontColor(const CColor& color) { impl->state.font = color; }
-CColor CDrawContext::getFontColor() const { return impl->state.font; }
-void CDrawContext::setFont(CFontDesc* font) { impl->setFontDesc(font); }
-CFontDesc* CDrawContext::getFont() const { return impl->state.fontDesc; }
-void CDrawContext::setLineWidth(CCoord width) { impl->state.lineWidth = width; }
-CCoord CDrawContext::getLineWidth() const { return impl->state.lineWidth; }
-void CDrawContext::setGlobalAlpha(float alpha) { impl->state.alpha = alpha; }
-float CDrawContext::getGlobalAlpha() const { return impl->state.alpha; }
+void CDrawContext::setFillColor(const CColor& color)
+{
+    impl->state.fill = color;
+}
+CColor CDrawContext::getFillColor() const
+{
+    return impl->state.fill;
+}
+void CDrawContext::setFrameColor(const CColor& color)
+{
+    impl->state.frame = color;
+}
+CColor CDrawContext::getFrameColor() const
+{
+    return impl->state.frame;
+}
+void CDrawContext::setFontColor(const CColor& color)
+{
+    impl->state.font = color;
+}
+CColor CDrawContext::getFontColor() const
+{
+    return impl->state.font;
+}
+void CDrawContext::setFont(CFontDesc* font)
+{
+    impl->setFontDesc(font);
+}
+CFontDesc* CDrawContext::getFont() const
+{
+    return impl->state.fontDesc;
+}
+void CDrawContext::setLineWidth(CCoord width)
+{
+    impl->state.lineWidth = width;
+}
+CCoord CDrawContext::getLineWidth() const
+{
+    return impl->state.lineWidth;
+}
+void CDrawContext::setGlobalAlpha(float alpha)
+{
+    impl->state.alpha = alpha;
+}
+float CDrawContext::getGlobalAlpha() const
+{
+    return impl->state.alpha;
+}
 
 void CDrawContext::drawRect(const CRect& rect, CDrawStyle style)
 {
@@ -82,8 +117,7 @@ void CDrawContext::drawRect(const CRect& rect, CDrawStyle style)
     if (style != kDrawFilled && impl->state.lineWidth > 0) {
         // The stroke lies inside the rectangle, as wide as the line width.
         const double half = impl->state.lineWidth / 2;
-        cairo_rectangle(cr, rect.left + half, rect.top + half, rect.getWidth() - 2 * half,
-                        rect.getHeight() - 2 * half);
+        cairo_rectangle(cr, rect.left + half, rect.top + half, rect.getWidth() - 2 * half, rect.getHeight() - 2 * half);
         cairo_set_line_width(cr, impl->state.lineWidth);
         setSource(cr, impl->state.frame, impl->state.alpha);
         cairo_stroke(cr);
@@ -137,8 +171,8 @@ static PangoContext* createTextContext(cairo_t* cr)
     return context;
 }
 
-static void drawLayout(CDrawContext::Impl& impl, const UTF8String& text, const CRect& rect,
-                       CHoriTxtAlign align, PangoEllipsizeMode ellipsize)
+static void drawLayout(CDrawContext::Impl& impl, const UTF8String& text, const CRect& rect, CHoriTxtAlign align,
+                       PangoEllipsizeMode ellipsize)
 {
     if (text.empty() || rect.isEmpty())
         return;
@@ -195,8 +229,7 @@ void CDrawContext::drawString(const UTF8String& text, const CRect& rect, CHoriTx
     drawLayout(*impl, text, rect, align, PANGO_ELLIPSIZE_NONE);
 }
 
-void CDrawContext::drawTruncatedString(const UTF8String& text, const CRect& rect, CHoriTxtAlign align,
-                                       bool atStart)
+void CDrawContext::drawTruncatedString(const UTF8String& text, const CRect& rect, CHoriTxtAlign align, bool atStart)
 {
     drawLayout(*impl, text, rect, align, atStart ? PANGO_ELLIPSIZE_START : PANGO_ELLIPSIZE_END);
 }

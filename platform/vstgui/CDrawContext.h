@@ -55,8 +55,7 @@ public:
                     bool antialias = true);
     // As drawString, with an ellipsis at the end (or at the start) when the text is wider than
     // rect.
-    void drawTruncatedString(const UTF8String& text, const CRect& rect, CHoriTxtAlign align,
-                             bool atStart = false);
+    void drawTruncatedString(const UTF8String& text, const CRect& rect, CHoriTxtAlign align, bool atStart = false);
     CCoord getStringWidth(const UTF8String& text);
 
     // The clip rectangle in the current origin's coordinates; setting it narrows the clip.

@@ -10,11 +10,14 @@ namespace VSTGUI {
 class CFileExtension
 {
 public:
-    CFileExtension(const UTF8String& description, const UTF8String& extension,
-                   const UTF8String& mimeType = "", int32_t macType = 0, const UTF8String& uti = "")
-        : description(description), extension(extension), mimeType(mimeType), uti(uti), macType(macType)
-    {
-    }
+    CFileExtension(const UTF8String& description, const UTF8String& extension, const UTF8String& mimeType = "",
+                   int32_t macType = 0, const UTF8String& uti = "")
+        : description(description)
+        , extension(extension)
+        , mimeType(mimeType)
+        , uti(uti)
+        , macType(macType)
+    {}
 
     const UTF8String& getDescription() const { return description; }
     const UTF8String& getExtension() const { return extension; }

@@ -6,10 +6,7 @@
 
 namespace VSTGUI {
 
-CFontDesc::CFontDesc(const UTF8String& name, double size, int32_t style)
-    : name(name), size(size), style(style)
-{
-}
+CFontDesc::CFontDesc(const UTF8String& name, double size, int32_t style) : name(name), size(size), style(style) {}
 
 bool CFontDesc::getResolvedFace(std::string& family, std::string& file) const
 {

@@ -223,9 +223,9 @@ int32_t CFrame::onKeyUp(VstKeyCode& keyCode)
 
 void CFrame::onViewRemoved(CView* view)
 {
-    mouseViews.erase(std::remove_if(mouseViews.begin(), mouseViews.end(),
-                                    [view](CView* v) { return v->isDescendantOf(view); }),
-                     mouseViews.end());
+    mouseViews.erase(
+        std::remove_if(mouseViews.begin(), mouseViews.end(), [view](CView* v) { return v->isDescendantOf(view); }),
+        mouseViews.end());
     if (focusView != nullptr && focusView->isDescendantOf(view))
         focusView = nullptr;
 }

@@ -4,8 +4,8 @@
 
 namespace VSTGUI {
 
-CKickButton::CKickButton(const CRect& size, IControlListener* listener, int32_t tag,
-                         CBitmap* background, const CPoint& offset)
+CKickButton::CKickButton(const CRect& size, IControlListener* listener, int32_t tag, CBitmap* background,
+                         const CPoint& offset)
     : CControl(size, listener, tag, background)
 {
     setBackOffset(offset);

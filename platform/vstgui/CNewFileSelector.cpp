@@ -37,8 +37,7 @@ std::vector<std::string> runChooser(const CNewFileSelector::Request& request)
         accept = "_Select";
     }
     GtkWidget* dialog = gtk_file_chooser_dialog_new(request.title.c_str(), nullptr, action, "_Cancel",
-                                                    GTK_RESPONSE_CANCEL, accept, GTK_RESPONSE_ACCEPT,
-                                                    nullptr);
+                                                    GTK_RESPONSE_CANCEL, accept, GTK_RESPONSE_ACCEPT, nullptr);
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
     if (!request.initialDirectory.empty())
         gtk_file_chooser_set_current_folder(chooser, request.initialDirectory.c_str());

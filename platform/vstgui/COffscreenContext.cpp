@@ -27,9 +27,18 @@ COffscreenContext::~COffscreenContext()
     impl->cr = nullptr;
 }
 
-int COffscreenContext::getWidth() const { return cairo_image_surface_get_width(surface->image); }
-int COffscreenContext::getHeight() const { return cairo_image_surface_get_height(surface->image); }
-int COffscreenContext::getStride() const { return cairo_image_surface_get_stride(surface->image); }
+int COffscreenContext::getWidth() const
+{
+    return cairo_image_surface_get_width(surface->image);
+}
+int COffscreenContext::getHeight() const
+{
+    return cairo_image_surface_get_height(surface->image);
+}
+int COffscreenContext::getStride() const
+{
+    return cairo_image_surface_get_stride(surface->image);
+}
 
 const uint8_t* COffscreenContext::getData()
 {
@@ -47,16 +56,14 @@ CColor COffscreenContext::getPixel(int x, int y)
     auto unpremultiply = [a](uint32_t c) {
         return static_cast<uint8_t>(a == 0 ? 0 : std::min<uint32_t>(255, (c * 255 + a / 2) / a));
     };
-    return CColor(unpremultiply((argb >> 16) & 0xff), unpremultiply((argb >> 8) & 0xff),
-                  unpremultiply(argb & 0xff), a);
+    return CColor(unpremultiply((argb >> 16) & 0xff), unpremultiply((argb >> 8) & 0xff), unpremultiply(argb & 0xff), a);
 }
 
 void COffscreenContext::clear(const CColor& color)
 {
     cairo_save(impl->cr);
     cairo_set_operator(impl->cr, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_rgba(impl->cr, color.red / 255.0, color.green / 255.0, color.blue / 255.0,
-                          color.alpha / 255.0);
+    cairo_set_source_rgba(impl->cr, color.red / 255.0, color.green / 255.0, color.blue / 255.0, color.alpha / 255.0);
     cairo_paint(impl->cr);
     cairo_restore(impl->cr);
 }

@@ -4,11 +4,11 @@
 
 namespace VSTGUI {
 
-COnOffButton::COnOffButton(const CRect& size, IControlListener* listener, int32_t tag,
-                           CBitmap* background, int32_t style)
-    : CControl(size, listener, tag, background), style(style)
-{
-}
+COnOffButton::COnOffButton(const CRect& size, IControlListener* listener, int32_t tag, CBitmap* background,
+                           int32_t style)
+    : CControl(size, listener, tag, background)
+    , style(style)
+{}
 
 void COnOffButton::draw(CDrawContext* context)
 {

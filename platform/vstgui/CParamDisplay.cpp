@@ -8,15 +8,23 @@
 namespace VSTGUI {
 
 CParamDisplay::CParamDisplay(const CRect& size, CBitmap* background, int32_t style)
-    : CControl(size, nullptr, -1, background), font(new CFontDesc()), style(style)
-{
-}
+    : CControl(size, nullptr, -1, background)
+    , font(new CFontDesc())
+    , style(style)
+{}
 
 CParamDisplay::CParamDisplay(const CParamDisplay& other)
-    : CControl(other), font(other.font), fontColor(other.fontColor), backColor(other.backColor),
-      frameColor(other.frameColor), horiAlign(other.horiAlign), textInset(other.textInset),
-      frameWidth(other.frameWidth), roundRectRadius(other.roundRectRadius), style(other.style),
-      antialias(other.antialias)
+    : CControl(other)
+    , font(other.font)
+    , fontColor(other.fontColor)
+    , backColor(other.backColor)
+    , frameColor(other.frameColor)
+    , horiAlign(other.horiAlign)
+    , textInset(other.textInset)
+    , frameWidth(other.frameWidth)
+    , roundRectRadius(other.roundRectRadius)
+    , style(other.style)
+    , antialias(other.antialias)
 {
     font->remember();
 }

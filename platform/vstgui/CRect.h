@@ -13,14 +13,13 @@ struct CRect
     CCoord bottom = 0;
 
     CRect() = default;
-    CRect(CCoord left, CCoord top, CCoord right, CCoord bottom)
-        : left(left), top(top), right(right), bottom(bottom)
-    {
-    }
+    CRect(CCoord left, CCoord top, CCoord right, CCoord bottom) : left(left), top(top), right(right), bottom(bottom) {}
     CRect(const CPoint& origin, const CPoint& size)
-        : left(origin.x), top(origin.y), right(origin.x + size.x), bottom(origin.y + size.y)
-    {
-    }
+        : left(origin.x)
+        , top(origin.y)
+        , right(origin.x + size.x)
+        , bottom(origin.y + size.y)
+    {}
 
     CCoord getWidth() const { return right - left; }
     CCoord getHeight() const { return bottom - top; }

@@ -7,25 +7,26 @@
 
 namespace VSTGUI {
 
-CScrollView::CScrollView(const CRect& size, const CRect& containerSize, int32_t style,
-                         CCoord scrollbarWidth, CBitmap* background)
-    : CViewContainer(size), content(new CViewContainer(CRect())), containerSize(containerSize),
-      style(style), scrollbarWidth(scrollbarWidth)
+CScrollView::CScrollView(const CRect& size, const CRect& containerSize, int32_t style, CCoord scrollbarWidth,
+                         CBitmap* background)
+    : CViewContainer(size)
+    , content(new CViewContainer(CRect()))
+    , containerSize(containerSize)
+    , style(style)
+    , scrollbarWidth(scrollbarWidth)
 {
     setBackground(background);
     CViewContainer::addView(content);
     if (style & kVerticalScrollbar) {
         verticalBar = new CScrollbar(CRect(), CScrollbar::kVertical);
-        verticalBar->setScrollFunction([this](float value) {
-            setScrollOffset(CPoint(scrollOffset.x, std::round(value * maximumOffset().y)));
-        });
+        verticalBar->setScrollFunction(
+            [this](float value) { setScrollOffset(CPoint(scrollOffset.x, std::round(value * maximumOffset().y))); });
         CViewContainer::addView(verticalBar);
     }
     if (style & kHorizontalScrollbar) {
         horizontalBar = new CScrollbar(CRect(), CScrollbar::kHorizontal);
-        horizontalBar->setScrollFunction([this](float value) {
-            setScrollOffset(CPoint(std::round(value * maximumOffset().x), scrollOffset.y));
-        });
+        horizontalBar->setScrollFunction(
+            [this](float value) { setScrollOffset(CPoint(std::round(value * maximumOffset().x), scrollOffset.y)); });
         CViewContainer::addView(horizontalBar);
     }
     layout();
@@ -99,8 +100,7 @@ void CScrollView::setContainerSize(const CRect& newSize, bool)
 void CScrollView::setScrollOffset(const CPoint& offset)
 {
     const CPoint most = maximumOffset();
-    const CPoint wanted(std::clamp(std::round(offset.x), 0.0, most.x),
-                        std::clamp(std::round(offset.y), 0.0, most.y));
+    const CPoint wanted(std::clamp(std::round(offset.x), 0.0, most.x), std::clamp(std::round(offset.y), 0.0, most.y));
     const CPoint diff = wanted - scrollOffset;
     scrollOffset = wanted;
     if (diff.x != 0 || diff.y != 0) {

@@ -22,8 +22,8 @@ public:
     // One wheel unit scrolls this many points.
     static constexpr CCoord kWheelStep = 20;
 
-    CScrollView(const CRect& size, const CRect& containerSize, int32_t style,
-                CCoord scrollbarWidth = 16, CBitmap* background = nullptr);
+    CScrollView(const CRect& size, const CRect& containerSize, int32_t style, CCoord scrollbarWidth = 16,
+                CBitmap* background = nullptr);
     CScrollView(const CScrollView&) = delete;
     CScrollView& operator=(const CScrollView&) = delete;
     CView* newCopy() const override { return nullptr; }

@@ -7,9 +7,9 @@
 namespace VSTGUI {
 
 CScrollbar::CScrollbar(const CRect& size, ScrollbarDirection direction)
-    : CControl(size, nullptr, -1, nullptr), direction(direction)
-{
-}
+    : CControl(size, nullptr, -1, nullptr)
+    , direction(direction)
+{}
 
 void CScrollbar::setScrollerColor(const CColor& color)
 {
@@ -101,8 +101,8 @@ CMouseEventResult CScrollbar::onMouseMoved(CPoint& where, const CButtonState&)
     const CRect scroller = getScrollerRect();
     CRect track = getViewSize();
     track.inset(2, 2);
-    const CCoord free = direction == kVertical ? track.getHeight() - scroller.getHeight()
-                                               : track.getWidth() - scroller.getWidth();
+    const CCoord free =
+        direction == kVertical ? track.getHeight() - scroller.getHeight() : track.getWidth() - scroller.getWidth();
     if (free > 0)
         scrollTo(dragStartValue + static_cast<float>((along(where) - dragStart) / free));
     return kMouseEventHandled;

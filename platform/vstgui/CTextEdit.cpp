@@ -162,8 +162,8 @@ void CTextEdit::draw(CDrawContext* context)
     textRect.inset(getTextInset().x, getTextInset().y);
     context->setFont(getFont());
     const std::string shown = getDisplayText().getString();
-    const std::string before = secure ? bullets(getText().getString().substr(0, caret))
-                                      : getText().getString().substr(0, caret);
+    const std::string before =
+        secure ? bullets(getText().getString().substr(0, caret)) : getText().getString().substr(0, caret);
     const CCoord full = context->getStringWidth(shown);
     const CCoord prefix = context->getStringWidth(before);
     CCoord x = textRect.left + prefix;
@@ -209,9 +209,7 @@ int32_t CTextEdit::onKeyDown(VstKeyCode& keyCode)
     switch (keyCode.virt) {
     case VKEY_RETURN:
     case VKEY_ENTER:
-    case VKEY_ESCAPE:
-        endEditing();
-        return 1;
+    case VKEY_ESCAPE: endEditing(); return 1;
     case VKEY_BACK:
         if (caret > 0) {
             const size_t start = previousCharacter(text, caret);
@@ -238,8 +236,7 @@ int32_t CTextEdit::onKeyDown(VstKeyCode& keyCode)
         caret = text.size();
         setDirty(true);
         return 1;
-    default:
-        break;
+    default: break;
     }
     if (keyCode.modifier & (MODIFIER_CONTROL | MODIFIER_COMMAND)) {
         if (keyCode.character != 'v' && keyCode.character != 'V')

@@ -3,9 +3,9 @@
 namespace VSTGUI {
 
 CTextLabel::CTextLabel(const CRect& size, UTF8StringPtr text, CBitmap* background, int32_t style)
-    : CParamDisplay(size, background, style), text(text)
-{
-}
+    : CParamDisplay(size, background, style)
+    , text(text)
+{}
 
 void CTextLabel::setText(const UTF8String& newText)
 {

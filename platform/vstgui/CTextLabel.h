@@ -14,8 +14,7 @@ public:
         kTruncateTail,
     };
 
-    CTextLabel(const CRect& size, UTF8StringPtr text = nullptr, CBitmap* background = nullptr,
-               int32_t style = 0);
+    CTextLabel(const CRect& size, UTF8StringPtr text = nullptr, CBitmap* background = nullptr, int32_t style = 0);
     CTextLabel(const CTextLabel& other) = default;
     CView* newCopy() const override { return new CTextLabel(*this); }
 

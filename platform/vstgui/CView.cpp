@@ -9,9 +9,14 @@ namespace VSTGUI {
 CView::CView(const CRect& size) : size(size), mouseableArea(size) {}
 
 CView::CView(const CView& other)
-    : CBaseObject(other), size(other.size), mouseableArea(other.mouseableArea),
-      background(other.background), alphaValue(other.alphaValue), visible(other.visible),
-      mouseEnabled(other.mouseEnabled), wantsFocusFlag(other.wantsFocusFlag)
+    : CBaseObject(other)
+    , size(other.size)
+    , mouseableArea(other.mouseableArea)
+    , background(other.background)
+    , alphaValue(other.alphaValue)
+    , visible(other.visible)
+    , mouseEnabled(other.mouseEnabled)
+    , wantsFocusFlag(other.wantsFocusFlag)
 {
     if (background != nullptr)
         background->remember();
@@ -30,19 +35,40 @@ void CView::draw(CDrawContext* context)
     dirty = false;
 }
 
-CMouseEventResult CView::onMouseDown(CPoint&, const CButtonState&) { return kMouseEventNotImplemented; }
-CMouseEventResult CView::onMouseUp(CPoint&, const CButtonState&) { return kMouseEventNotImplemented; }
-CMouseEventResult CView::onMouseMoved(CPoint&, const CButtonState&) { return kMouseEventNotImplemented; }
-CMouseEventResult CView::onMouseEntered(CPoint&, const CButtonState&) { return kMouseEventNotImplemented; }
-CMouseEventResult CView::onMouseExited(CPoint&, const CButtonState&) { return kMouseEventNotImplemented; }
+CMouseEventResult CView::onMouseDown(CPoint&, const CButtonState&)
+{
+    return kMouseEventNotImplemented;
+}
+CMouseEventResult CView::onMouseUp(CPoint&, const CButtonState&)
+{
+    return kMouseEventNotImplemented;
+}
+CMouseEventResult CView::onMouseMoved(CPoint&, const CButtonState&)
+{
+    return kMouseEventNotImplemented;
+}
+CMouseEventResult CView::onMouseEntered(CPoint&, const CButtonState&)
+{
+    return kMouseEventNotImplemented;
+}
+CMouseEventResult CView::onMouseExited(CPoint&, const CButtonState&)
+{
+    return kMouseEventNotImplemented;
+}
 
 bool CView::onWheel(const CPoint&, const CMouseWheelAxis&, const float&, const CButtonState&)
 {
     return false;
 }
 
-int32_t CView::onKeyDown(VstKeyCode&) { return -1; }
-int32_t CView::onKeyUp(VstKeyCode&) { return -1; }
+int32_t CView::onKeyDown(VstKeyCode&)
+{
+    return -1;
+}
+int32_t CView::onKeyUp(VstKeyCode&)
+{
+    return -1;
+}
 
 void CView::setVisible(bool state)
 {

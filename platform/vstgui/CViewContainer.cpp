@@ -17,9 +17,10 @@ static bool takesMouseAt(const CView* child, const CPoint& local)
 CViewContainer::CViewContainer(const CRect& size) : CView(size) {}
 
 CViewContainer::CViewContainer(const CViewContainer& other)
-    : CView(other), backgroundColor(other.backgroundColor), backgroundOffset(other.backgroundOffset)
-{
-}
+    : CView(other)
+    , backgroundColor(other.backgroundColor)
+    , backgroundOffset(other.backgroundOffset)
+{}
 
 CViewContainer::~CViewContainer()
 {

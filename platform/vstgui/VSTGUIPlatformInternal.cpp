@@ -67,11 +67,9 @@ PangoFontDescription* createPangoFont(const CFontDesc* font)
     pango_font_description_set_family(description, desc.getName().data());
     pango_font_description_set_absolute_size(description, desc.getSize() * PANGO_SCALE);
     pango_font_description_set_weight(description,
-                                      (desc.getStyle() & kBoldFace) ? PANGO_WEIGHT_BOLD
-                                                                    : PANGO_WEIGHT_NORMAL);
+                                      (desc.getStyle() & kBoldFace) ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
     pango_font_description_set_style(description,
-                                     (desc.getStyle() & kItalicFace) ? PANGO_STYLE_ITALIC
-                                                                     : PANGO_STYLE_NORMAL);
+                                     (desc.getStyle() & kItalicFace) ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
     return description;
 }
 

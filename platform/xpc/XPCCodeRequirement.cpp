@@ -12,8 +12,8 @@
 static bool isHexDigest(const std::string& text)
 {
     return text.size() == 64 && std::all_of(text.begin(), text.end(), [](char c) {
-        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-    });
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+           });
 }
 
 // Words, quoted strings and parentheses; false for an unterminated string.
@@ -35,8 +35,8 @@ static bool tokenize(const std::string& text, std::vector<std::string>& tokens)
             at = end + 1;
         } else {
             size_t end = at;
-            while (end < text.size() && text[end] != ' ' && text[end] != '\t' && text[end] != '\n'
-                   && text[end] != '(' && text[end] != ')' && text[end] != '"')
+            while (end < text.size() && text[end] != ' ' && text[end] != '\t' && text[end] != '\n' && text[end] != '('
+                   && text[end] != ')' && text[end] != '"')
                 ++end;
             tokens.push_back(text.substr(at, end - at));
             at = end;
@@ -61,8 +61,8 @@ bool XPCCodeRequirement::parse(const std::string& text)
     if (!tokenize(text, tokens))
         return false;
     std::string identifier;
-    if (tokens.size() < 5 || tokens[0] != "identifier" || !quoted(tokens[1], identifier)
-        || identifier.empty() || tokens[2] != "and")
+    if (tokens.size() < 5 || tokens[0] != "identifier" || !quoted(tokens[1], identifier) || identifier.empty()
+        || tokens[2] != "and")
         return false;
     size_t at = 3;
     const bool grouped = tokens[at] == "(";
@@ -117,7 +117,8 @@ std::string XPCCodeRequirement::digestOfFile(const std::string& path)
 
 std::string XPCCodeRequirement::digestOfDescriptor(int fd, uint64_t maxSize)
 {
-    struct stat info{};
+    struct stat info
+    {};
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || static_cast<uint64_t>(info.st_size) > maxSize)
         return {};
     GChecksum* checksum = g_checksum_new(G_CHECKSUM_SHA256);

@@ -88,8 +88,8 @@ static void onClosed(GDBusConnection*, gboolean, GError*, gpointer data)
 }
 
 // The service's name lost its owner: the service ended, and with it this connection.
-static void onOwnerChanged(GDBusConnection*, const gchar*, const gchar*, const gchar*,
-                           const gchar*, GVariant* parameters, gpointer data)
+static void onOwnerChanged(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+                           GVariant* parameters, gpointer data)
 {
     const char* name = nullptr;
     const char* oldOwner = nullptr;
@@ -106,8 +106,8 @@ bool XPCConnection::Impl::ensureBus()
     if (invalidated)
         return false;
     GError* error = nullptr;
-    gchar* address = g_dbus_address_get_for_bus_sync(
-        systemBus ? G_BUS_TYPE_SYSTEM : G_BUS_TYPE_SESSION, nullptr, &error);
+    gchar* address =
+        g_dbus_address_get_for_bus_sync(systemBus ? G_BUS_TYPE_SYSTEM : G_BUS_TYPE_SESSION, nullptr, &error);
     if (address != nullptr) {
         bus = g_dbus_connection_new_for_address_sync(
             address,
@@ -120,10 +120,9 @@ bool XPCConnection::Impl::ensureBus()
     if (bus == nullptr)
         return false;
     closedHandler = g_signal_connect(bus, "closed", G_CALLBACK(onClosed), this);
-    ownerWatch = g_dbus_connection_signal_subscribe(
-        bus, "org.freedesktop.DBus", "org.freedesktop.DBus", "NameOwnerChanged",
-        "/org/freedesktop/DBus", serviceName.c_str(), G_DBUS_SIGNAL_FLAGS_NONE, onOwnerChanged,
-        this, nullptr);
+    ownerWatch = g_dbus_connection_signal_subscribe(bus, "org.freedesktop.DBus", "org.freedesktop.DBus",
+                                                    "NameOwnerChanged", "/org/freedesktop/DBus", serviceName.c_str(),
+                                                    G_DBUS_SIGNAL_FLAGS_NONE, onOwnerChanged, this, nullptr);
     return true;
 }
 
@@ -159,8 +158,7 @@ void XPCConnection::Impl::finishIfIdle()
         g_main_loop_quit(loop);
 }
 
-XPCConnection::XPCConnection(std::string machServiceName, uint64_t options)
-    : impl(std::make_shared<Impl>())
+XPCConnection::XPCConnection(std::string machServiceName, uint64_t options) : impl(std::make_shared<Impl>())
 {
     impl->serviceName = std::move(machServiceName);
     impl->systemBus = (options & NSXPCConnectionPrivileged) != 0;
@@ -238,10 +236,8 @@ static void onCallDone(GObject* source, GAsyncResult* result, gpointer data)
         // A refused client's connection is invalid: it learns that before the call's error.
         if (refused)
             call->impl->invalidateOnQueue();
-        call->errorHandler(connectionError(refused || call->impl->invalidated
-                                               ? NSXPCConnectionInvalid
-                                               : NSXPCConnectionInterrupted,
-                                           error->message));
+        call->errorHandler(connectionError(
+            refused || call->impl->invalidated ? NSXPCConnectionInvalid : NSXPCConnectionInterrupted, error->message));
     } else {
         const auto* data = static_cast<const uint8_t*>(g_variant_get_data(body));
         const std::vector<uint8_t> serialised(data, data + g_variant_get_size(body));
@@ -277,19 +273,17 @@ void XPCConnection::resume()
         auto* call = new CallContext{state, "", nullptr, nullptr, true};
         ++state->pending;
         const std::string path = XPCInterface::objectPath(state->serviceName);
-        g_dbus_connection_call(state->bus, state->serviceName.c_str(), path.c_str(),
-                               kXPCControlInterface, kXPCControlConnect, nullptr, nullptr,
-                               G_DBUS_CALL_FLAGS_ALLOW_INTERACTIVE_AUTHORIZATION, G_MAXINT,
-                               nullptr, onCallDone, call);
+        g_dbus_connection_call(state->bus, state->serviceName.c_str(), path.c_str(), kXPCControlInterface,
+                               kXPCControlConnect, nullptr, nullptr, G_DBUS_CALL_FLAGS_ALLOW_INTERACTIVE_AUTHORIZATION,
+                               G_MAXINT, nullptr, onCallDone, call);
     });
 }
 
-void XPCConnection::sendMessage(const std::string& method, const std::vector<XPCValue>& arguments,
-                                ReplyHandler reply, ErrorHandler errorHandler)
+void XPCConnection::sendMessage(const std::string& method, const std::vector<XPCValue>& arguments, ReplyHandler reply,
+                                ErrorHandler errorHandler)
 {
     Impl* state = impl.get();
-    impl->post([state, method, arguments, reply = std::move(reply),
-                errorHandler = std::move(errorHandler)] {
+    impl->post([state, method, arguments, reply = std::move(reply), errorHandler = std::move(errorHandler)] {
         XPCInterface::Method description;
         {
             std::lock_guard<std::mutex> guard(state->settingsMutex);
@@ -318,9 +312,8 @@ void XPCConnection::sendMessage(const std::string& method, const std::vector<XPC
         ++state->pending;
         const std::string path = XPCInterface::objectPath(state->serviceName);
         const std::string interfaceName = interfaceNameOf(*state);
-        g_dbus_connection_call(state->bus, state->serviceName.c_str(), path.c_str(),
-                               interfaceName.c_str(), method.c_str(), body, nullptr,
-                               G_DBUS_CALL_FLAGS_ALLOW_INTERACTIVE_AUTHORIZATION, G_MAXINT,
-                               nullptr, onCallDone, call);
+        g_dbus_connection_call(state->bus, state->serviceName.c_str(), path.c_str(), interfaceName.c_str(),
+                               method.c_str(), body, nullptr, G_DBUS_CALL_FLAGS_ALLOW_INTERACTIVE_AUTHORIZATION,
+                               G_MAXINT, nullptr, onCallDone, call);
     });
 }

@@ -44,8 +44,8 @@ public:
     // method's reply values, or `errorHandler` (domain NSCocoaErrorDomain) when the call could
     // not be delivered or answered: unknown method, wrong arguments, refused client, invalid
     // connection.
-    void sendMessage(const std::string& method, const std::vector<XPCValue>& arguments,
-                     ReplyHandler reply, ErrorHandler errorHandler);
+    void sendMessage(const std::string& method, const std::vector<XPCValue>& arguments, ReplyHandler reply,
+                     ErrorHandler errorHandler);
 
     // Private state; defined in the .cpp only.
     struct Impl;

@@ -13,7 +13,8 @@ static bool versionOf(int fd, struct stat& info)
 
 std::string XPCExecutableDigests::digestOf(int fd)
 {
-    struct stat before{};
+    struct stat before
+    {};
     if (!versionOf(fd, before) || static_cast<uint64_t>(before.st_size) > kMaxExecutableSize)
         return {};
     const FileVersion key{before.st_dev, before.st_ino, before.st_size, before.st_ctim.tv_sec, before.st_ctim.tv_nsec};
@@ -26,7 +27,8 @@ std::string XPCExecutableDigests::digestOf(int fd)
     timespec started{};
     clock_gettime(CLOCK_REALTIME, &started);
     std::string digest = XPCCodeRequirement::digestOfDescriptor(fd, kMaxExecutableSize);
-    struct stat after{};
+    struct stat after
+    {};
     // A file that changed while it was read is not remembered; nor is one changed within the
     // last second, since a coarse clock could give a later change the same change time.
     const bool unchanged = versionOf(fd, after) && after.st_size == before.st_size

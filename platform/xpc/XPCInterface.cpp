@@ -5,9 +5,9 @@
 #include <utility>
 
 XPCInterface::XPCInterface(std::string protocolName, std::vector<Method> methods)
-    : protocol(std::move(protocolName)), methodList(std::move(methods))
-{
-}
+    : protocol(std::move(protocolName))
+    , methodList(std::move(methods))
+{}
 
 const XPCInterface::Method* XPCInterface::find(const std::string& name) const
 {
@@ -69,7 +69,9 @@ std::string XPCInterface::introspectionXML(const std::string& serviceName) const
         xml += argumentsXML(method.replyTypes, "out");
         xml += "    </method>\n";
     }
-    xml += "  </interface>\n  <interface name=\"" + std::string(kXPCControlInterface) + "\">\n"
-           "    <method name=\"" + kXPCControlConnect + "\"/>\n  </interface>\n</node>\n";
+    xml += "  </interface>\n  <interface name=\"" + std::string(kXPCControlInterface)
+           + "\">\n"
+             "    <method name=\""
+           + kXPCControlConnect + "\"/>\n  </interface>\n</node>\n";
     return xml;
 }

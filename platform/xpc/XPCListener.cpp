@@ -37,7 +37,14 @@ struct Peer
 {
     // resolving: its credentials are asked of the bus; known: they came, nobody decides yet;
     // deciding: a worker checks the client; then accepted or refused.
-    enum class State { resolving, known, deciding, accepted, refused };
+    enum class State
+    {
+        resolving,
+        known,
+        deciding,
+        accepted,
+        refused
+    };
     State state = State::resolving;
     pid_t pid = 0;
     uid_t uid = 0;
@@ -183,9 +190,8 @@ static bool busCredentials(GDBusConnection* bus, const std::string& sender, pid_
 {
     GError* error = nullptr;
     GVariant* reply = g_dbus_connection_call_sync(
-        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-        "GetConnectionCredentials", credentialsRequest(sender), G_VARIANT_TYPE("(a{sv})"),
-        G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, &error);
+        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetConnectionCredentials",
+        credentialsRequest(sender), G_VARIANT_TYPE("(a{sv})"), G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, &error);
     if (reply == nullptr) {
         g_clear_error(&error);
         return false;
@@ -211,8 +217,8 @@ static std::string digestOfExecutable(XPCListener::Impl& impl, pid_t pid)
 // Checks the client and asks the delegate, with the process pinned: the start time before
 // and after the digest and the decision must agree, and the bus must still name the same
 // process and user afterwards.
-static std::optional<XPCCaller> resolveAndDecide(XPCListener::Impl& impl, const std::string& sender,
-                                                 pid_t pid, uid_t uid)
+static std::optional<XPCCaller> resolveAndDecide(XPCListener::Impl& impl, const std::string& sender, pid_t pid,
+                                                 uid_t uid)
 {
     XPCCaller caller;
     caller.busName = sender;
@@ -231,8 +237,7 @@ static std::optional<XPCCaller> resolveAndDecide(XPCListener::Impl& impl, const 
     uid_t uidAfter = 0;
     if (!processStartTime(caller.pid, startTimeAfter) || startTimeAfter != caller.startTime)
         return std::nullopt;
-    if (!busCredentials(impl.bus, sender, pidAfter, uidAfter) || pidAfter != caller.pid
-        || uidAfter != caller.uid)
+    if (!busCredentials(impl.bus, sender, pidAfter, uidAfter) || pidAfter != caller.pid || uidAfter != caller.uid)
         return std::nullopt;
     return caller;
 }
@@ -260,8 +265,8 @@ static void serveCall(XPCListener::Impl& impl, GDBusMethodInvocation* invocation
         return;
     }
     GDBusMessage* message = g_dbus_method_invocation_get_message(invocation);
-    caller.interactive = (g_dbus_message_get_flags(message)
-                          & G_DBUS_MESSAGE_FLAGS_ALLOW_INTERACTIVE_AUTHORIZATION) != 0;
+    caller.interactive =
+        (g_dbus_message_get_flags(message) & G_DBUS_MESSAGE_FLAGS_ALLOW_INTERACTIVE_AUTHORIZATION) != 0;
     XPCReply reply(makeXPCReplyState(invocation, description->replyTypes));
     impl.delegate->handleCall(caller, method, arguments, std::move(reply));
 }
@@ -432,8 +437,8 @@ static constexpr size_t kMaxQueuedCalls = 2 * kMaxCallsPerUser;
 // Runs on the loop's thread. Nothing is done for a call before its user is known from the bus
 // (asked without blocking the loop) and its user's share allows it; each admitted call is served
 // on a worker of its own, so that a long command never stops the bus traffic of the others.
-static void onMethodCall(GDBusConnection*, const gchar* sender, const gchar*, const gchar*, const gchar*,
-                         GVariant*, GDBusMethodInvocation* invocation, gpointer userData)
+static void onMethodCall(GDBusConnection*, const gchar* sender, const gchar*, const gchar*, const gchar*, GVariant*,
+                         GDBusMethodInvocation* invocation, gpointer userData)
 {
     auto* impl = static_cast<XPCListener::Impl*>(userData);
     if (sender == nullptr) {
@@ -445,14 +450,9 @@ static void onMethodCall(GDBusConnection*, const gchar* sender, const gchar*, co
     const bool known = impl->peers.count(name) != 0;
     Peer& peer = impl->peers[name];
     switch (peer.state) {
-    case Peer::State::accepted:
-        dispatchAcceptedLocked(*impl, peer, invocation);
-        return;
-    case Peer::State::refused:
-        refuse(invocation, kAccessDenied, "Connection refused");
-        return;
-    default:
-        break;
+    case Peer::State::accepted: dispatchAcceptedLocked(*impl, peer, invocation); return;
+    case Peer::State::refused: refuse(invocation, kAccessDenied, "Connection refused"); return;
+    default: break;
     }
     if (peer.queued.size() >= kMaxQueuedCalls) {
         refuse(invocation, kLimitsExceeded, "Too many calls of this connection at once");
@@ -465,12 +465,11 @@ static void onMethodCall(GDBusConnection*, const gchar* sender, const gchar*, co
         return;
     g_dbus_connection_call(impl->bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
                            "GetConnectionCredentials", credentialsRequest(name), G_VARIANT_TYPE("(a{sv})"),
-                           G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, onCredentials,
-                           new CredentialsLookup{impl, name});
+                           G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, onCredentials, new CredentialsLookup{impl, name});
 }
 
-static void onNameOwnerChanged(GDBusConnection*, const gchar*, const gchar*, const gchar*,
-                               const gchar*, GVariant* parameters, gpointer userData)
+static void onNameOwnerChanged(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+                               GVariant* parameters, gpointer userData)
 {
     auto* impl = static_cast<XPCListener::Impl*>(userData);
     const char* name = nullptr;
@@ -534,8 +533,8 @@ static bool registerInterfaces(XPCListener::Impl& impl, GError** error)
         return false;
     const std::string path = XPCInterface::objectPath(impl.serviceName);
     for (GDBusInterfaceInfo** info = impl.nodeInfo->interfaces; *info != nullptr; ++info) {
-        const guint id = g_dbus_connection_register_object(impl.bus, path.c_str(), *info, &vtable,
-                                                           &impl, nullptr, error);
+        const guint id =
+            g_dbus_connection_register_object(impl.bus, path.c_str(), *info, &vtable, &impl, nullptr, error);
         if (id == 0)
             return false;
         if (impl.registration == 0)
@@ -554,14 +553,13 @@ bool XPCListener::resume()
         return false;
     }
     impl->ownerWatch = g_dbus_connection_signal_subscribe(
-        impl->bus, "org.freedesktop.DBus", "org.freedesktop.DBus", "NameOwnerChanged",
-        "/org/freedesktop/DBus", nullptr, G_DBUS_SIGNAL_FLAGS_NONE, onNameOwnerChanged, impl.get(),
-        nullptr);
+        impl->bus, "org.freedesktop.DBus", "org.freedesktop.DBus", "NameOwnerChanged", "/org/freedesktop/DBus", nullptr,
+        G_DBUS_SIGNAL_FLAGS_NONE, onNameOwnerChanged, impl.get(), nullptr);
     // DBUS_NAME_FLAG_DO_NOT_QUEUE: a second instance gives up instead of waiting.
-    GVariant* reply = g_dbus_connection_call_sync(
-        impl->bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-        "RequestName", g_variant_new("(su)", impl->serviceName.c_str(), 4u), G_VARIANT_TYPE("(u)"),
-        G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, &error);
+    GVariant* reply =
+        g_dbus_connection_call_sync(impl->bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                    "RequestName", g_variant_new("(su)", impl->serviceName.c_str(), 4u),
+                                    G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, &error);
     if (reply == nullptr) {
         std::fprintf(stderr, "XPCListener::resume(): %s\n", error->message);
         g_clear_error(&error);

@@ -25,8 +25,8 @@ public:
 
     // A call of the exported interface from an accepted client; `arguments` match the method's
     // letters. Answer through `reply` exactly once.
-    virtual void handleCall(const XPCCaller& caller, const std::string& method,
-                            const std::vector<XPCValue>& arguments, XPCReply reply) = 0;
+    virtual void handleCall(const XPCCaller& caller, const std::string& method, const std::vector<XPCValue>& arguments,
+                            XPCReply reply) = 0;
 };
 
 // The service side of the connection: owns the Mach service's name on the system bus and

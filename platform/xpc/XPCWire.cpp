@@ -59,17 +59,14 @@ static GVariant* newValue(const XPCValue& value, char type)
                 g_variant_builder_clear(&info);
                 return nullptr;
             }
-            return g_variant_new("(sxa{ss})", error->domain.c_str(),
-                                 static_cast<gint64>(error->code), &info);
+            return g_variant_new("(sxa{ss})", error->domain.c_str(), static_cast<gint64>(error->code), &info);
         }
         return nullptr;
-    default:
-        return nullptr;
+    default: return nullptr;
     }
 }
 
-bool xpcEncode(const std::vector<XPCValue>& values, const std::string& types,
-               std::vector<uint8_t>& serialised)
+bool xpcEncode(const std::vector<XPCValue>& values, const std::string& types, std::vector<uint8_t>& serialised)
 {
     if (values.size() != types.size() || xpcTupleSignature(types).empty())
         return false;
@@ -93,14 +90,11 @@ bool xpcEncode(const std::vector<XPCValue>& values, const std::string& types,
 static XPCValue valueOf(GVariant* member, char type)
 {
     switch (type) {
-    case 's':
-        return std::string(g_variant_get_string(member, nullptr));
-    case 'x':
-        return static_cast<int64_t>(g_variant_get_int64(member));
+    case 's': return std::string(g_variant_get_string(member, nullptr));
+    case 'x': return static_cast<int64_t>(g_variant_get_int64(member));
     case 'y': {
         gsize length = 0;
-        const auto* bytes = static_cast<const uint8_t*>(
-            g_variant_get_fixed_array(member, &length, 1));
+        const auto* bytes = static_cast<const uint8_t*>(g_variant_get_fixed_array(member, &length, 1));
         return std::vector<uint8_t>(bytes, bytes + length);
     }
     default: {
@@ -121,16 +115,14 @@ static XPCValue valueOf(GVariant* member, char type)
     }
 }
 
-bool xpcDecode(const std::vector<uint8_t>& serialised, const std::string& types,
-               std::vector<XPCValue>& values)
+bool xpcDecode(const std::vector<uint8_t>& serialised, const std::string& types, std::vector<XPCValue>& values)
 {
     const std::string signature = xpcTupleSignature(types);
     if (signature.empty())
         return false;
     // Untrusted data: GLib checks every access against the type and the size.
     GBytes* bytes = g_bytes_new(serialised.data(), serialised.size());
-    GVariant* tuple = g_variant_ref_sink(
-        g_variant_new_from_bytes(G_VARIANT_TYPE(signature.c_str()), bytes, FALSE));
+    GVariant* tuple = g_variant_ref_sink(g_variant_new_from_bytes(G_VARIANT_TYPE(signature.c_str()), bytes, FALSE));
     g_bytes_unref(bytes);
     values.clear();
     for (size_t i = 0; i < types.size(); ++i) {

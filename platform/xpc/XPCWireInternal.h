@@ -14,12 +14,10 @@
 std::string xpcTupleSignature(const std::string& types);
 
 // False when the values do not match the letters.
-bool xpcEncode(const std::vector<XPCValue>& values, const std::string& types,
-               std::vector<uint8_t>& serialised);
+bool xpcEncode(const std::vector<XPCValue>& values, const std::string& types, std::vector<uint8_t>& serialised);
 
 // False when the data is not a well-formed tuple of the letters.
-bool xpcDecode(const std::vector<uint8_t>& serialised, const std::string& types,
-               std::vector<XPCValue>& values);
+bool xpcDecode(const std::vector<uint8_t>& serialised, const std::string& types, std::vector<XPCValue>& values);
 
 // Control interface of every service: the connection's handshake, in which the listener decides
 // whether it accepts the client.

@@ -67,11 +67,10 @@ struct Computer
         fs::permissions(root.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec
                                          | fs::perms::others_read | fs::perms::others_exec);
         fs::permissions(root.at("/tmp"), fs::perms::all | fs::perms::sticky_bit);
-        std::ofstream(root.at("/etc/lsan.supp"))
-            << readText(KQ_GTK_SUPPRESSIONS) << "\n" << readText(KQ_FONTCONFIG_SUPPRESSIONS);
+        std::ofstream(root.at("/etc/lsan.supp")) << readText(KQ_GTK_SUPPRESSIONS) << "\n"
+                                                 << readText(KQ_FONTCONFIG_SUPPRESSIONS);
         if (user.change
-            && runProgram({"chown", "-R", std::to_string(user.uid) + ":" + std::to_string(user.gid), home})
-                       .status
+            && runProgram({"chown", "-R", std::to_string(user.uid) + ":" + std::to_string(user.gid), home}).status
                    != 0) {
             error = "cannot give " + home + " to " + user.name;
             return false;
@@ -84,15 +83,36 @@ struct Computer
     ProgramRun walk(const TestUser& user, const std::string& display, const std::string& host,
                     const std::string& output, const std::vector<std::string>& steps)
     {
-        std::vector<std::string> command = {"bash", KQ_SYSTEM_BUS_SCRIPT, "--root", root.path(), "--approve", user.name,
-                                            bundle, "--", "env", "-u", "XAUTHORITY", "-u", "XDG_RUNTIME_DIR", "-u",
-                                            "DBUS_SESSION_BUS_ADDRESS", "HOME=" + home, "USER=" + user.name,
-                                            "LOGNAME=" + user.name, "DISPLAY=" + display,
-                                            "OV_METADATA_HOST=" + host, "OV_UPDATE_HOST=" + host,
-                                            "OV_WEBSITE=https://" + host, "OV_TRUST_ANCHOR=" + root.at("/etc/ssl/ca.pem"),
+        std::vector<std::string> command = {"bash",
+                                            KQ_SYSTEM_BUS_SCRIPT,
+                                            "--root",
+                                            root.path(),
+                                            "--approve",
+                                            user.name,
+                                            bundle,
+                                            "--",
+                                            "env",
+                                            "-u",
+                                            "XAUTHORITY",
+                                            "-u",
+                                            "XDG_RUNTIME_DIR",
+                                            "-u",
+                                            "DBUS_SESSION_BUS_ADDRESS",
+                                            "HOME=" + home,
+                                            "USER=" + user.name,
+                                            "LOGNAME=" + user.name,
+                                            "DISPLAY=" + display,
+                                            "OV_METADATA_HOST=" + host,
+                                            "OV_UPDATE_HOST=" + host,
+                                            "OV_WEBSITE=https://" + host,
+                                            "OV_TRUST_ANCHOR=" + root.at("/etc/ssl/ca.pem"),
                                             "LSAN_OPTIONS=suppressions=" + root.at("/etc/lsan.supp"),
                                             "ROAD_USER=" + (user.change ? user.name : std::string()),
-                                            "ROAD_TIMEOUT=90", "bash", KQ_ROAD_SCRIPT, app, output};
+                                            "ROAD_TIMEOUT=90",
+                                            "bash",
+                                            KQ_ROAD_SCRIPT,
+                                            app,
+                                            output};
         command.insert(command.end(), steps.begin(), steps.end());
         return runProgram(command);
     }
@@ -258,8 +278,8 @@ TEST(RoadEndToEndTest, InstallsThenExportsTheSelectionAndASecondComputerImportsT
     Computer first;
     ASSERT_TRUE(first.prepare(user, service.caFile, error)) << error;
     const std::string exported = first.home + "/Kitloom.ovbundle";
-    const ProgramRun road = first.walk(user, display.name(), service.host, installed,
-                                       {"install", "export", exported, "exit"});
+    const ProgramRun road =
+        first.walk(user, display.name(), service.host, installed, {"install", "export", exported, "exit"});
     std::cout << road.output << std::flush;
     keepLogs(first.root.path(), installed);
     ASSERT_EQ(0, road.status) << "the road failed; see the screenshots and app.log in " << installed;

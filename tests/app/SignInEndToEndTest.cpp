@@ -85,8 +85,7 @@ public:
             dup2(input, STDIN_FILENO);
             dup2(output, STDOUT_FILENO);
             dup2(output, STDERR_FILENO);
-            if (user.change
-                && (setgroups(0, nullptr) != 0 || setgid(user.gid) != 0 || setuid(user.uid) != 0))
+            if (user.change && (setgroups(0, nullptr) != 0 || setgid(user.gid) != 0 || setuid(user.uid) != 0))
                 _exit(125);
             execve(executable.c_str(), argv.data(), envp.data());
             _exit(127);
@@ -178,10 +177,9 @@ bool buttonShown(const std::string& window, int left, int top, int bottom)
                                "image = Gdk.pixbuf_get_from_window(Gdk.get_default_root_window(), x, y, 1, 1)\n"
                                "r, g, b = tuple(image.get_pixels()[:3]) if image is not None else (255, 0, 0)\n"
                                "sys.exit(0 if r < 120 and g >= 150 and b >= 200 else 1)\n";
-    const ProgramRun probed =
-        runProgram({"timeout", "10", "env", "NO_AT_BRIDGE=1", "/usr/bin/python3", "-", std::to_string(at.x + left + 5),
-                    std::to_string(at.y + (top + bottom) / 2)},
-                   "", script);
+    const ProgramRun probed = runProgram({"timeout", "10", "env", "NO_AT_BRIDGE=1", "/usr/bin/python3", "-",
+                                          std::to_string(at.x + left + 5), std::to_string(at.y + (top + bottom) / 2)},
+                                         "", script);
     return probed.status == 0;
 }
 
@@ -306,11 +304,23 @@ TEST(SignInEndToEndTest, LicenceAcceptedDemoAccountSignedInCatalogueLoaded)
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string text = *entry;
         const std::string key = text.substr(0, text.find('='));
-        static const char* const replaced[] = {"HOME", "USER", "LOGNAME", "DISPLAY", "OV_SYSTEM_ROOT",
-                                               "OV_METADATA_HOST", "OV_WEBSITE", "OV_UPDATE_HOST",
-                                               "OV_TRUST_ANCHOR", "DBUS_SYSTEM_BUS_ADDRESS",
-                                               "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR", "XAUTHORITY",
-                                               "NO_AT_BRIDGE", "LSAN_OPTIONS", "SUDO_UID", "SUDO_USER",
+        static const char* const replaced[] = {"HOME",
+                                               "USER",
+                                               "LOGNAME",
+                                               "DISPLAY",
+                                               "OV_SYSTEM_ROOT",
+                                               "OV_METADATA_HOST",
+                                               "OV_WEBSITE",
+                                               "OV_UPDATE_HOST",
+                                               "OV_TRUST_ANCHOR",
+                                               "DBUS_SYSTEM_BUS_ADDRESS",
+                                               "DBUS_SESSION_BUS_ADDRESS",
+                                               "XDG_RUNTIME_DIR",
+                                               "XAUTHORITY",
+                                               "NO_AT_BRIDGE",
+                                               "LSAN_OPTIONS",
+                                               "SUDO_UID",
+                                               "SUDO_USER",
                                                "PKEXEC_UID"};
         bool skip = false;
         for (const char* name : replaced)
@@ -377,8 +387,8 @@ TEST(SignInEndToEndTest, LicenceAcceptedDemoAccountSignedInCatalogueLoaded)
     });
     const bool kept = screenshot(window, picture);
     std::cout << "sign-in form: " << form << "\nscreenshot: " << (kept ? picture : "none") << std::endl;
-    EXPECT_TRUE(loaded) << "the catalogue was not loaded (" << statusFile << " has no " << installedPackage
-                        << "); see " << picture << " and " << appLog;
+    EXPECT_TRUE(loaded) << "the catalogue was not loaded (" << statusFile << " has no " << installedPackage << "); see "
+                        << picture << " and " << appLog;
     EXPECT_TRUE(kept);
     EXPECT_TRUE(app.running()) << "the application ended early; see " << appLog;
     app.stop();

@@ -244,7 +244,7 @@ TEST_F(WebInstallerUITest, ShowPageVisitsEveryPageInFixedOrder)
     editor.shown.clear();
     editor.showPage(5);
     const std::vector<std::pair<int, bool>> expected = {
-        {0, false}, {1, false}, {2, false},  {3, false},  {5, true},   {6, false},  {8, false},
+        {0, false}, {1, false},  {2, false}, {3, false},  {5, true},   {6, false},  {8, false},
         {9, false}, {10, false}, {7, false}, {12, false}, {13, false}, {14, false},
     };
     EXPECT_EQ(expected, editor.shown);
@@ -396,9 +396,8 @@ TEST_F(WebInstallerUITest, IdleServesEachPageAtItsCadence)
         uint32_t period;
     };
     const Case cases[] = {
-        {"sign-in", 2, "login", 501},     {"catalogue", 3, "metadata", 161}, {"scan", 14, "scan", 161},
-        {"download", 6, "download", 81},  {"installation", 8, "installation", 81},
-        {"update", 12, "update", 81},
+        {"sign-in", 2, "login", 501},    {"catalogue", 3, "metadata", 161},       {"scan", 14, "scan", 161},
+        {"download", 6, "download", 81}, {"installation", 8, "installation", 81}, {"update", 12, "update", 81},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -445,10 +444,8 @@ TEST_F(WebInstallerUITest, OpenShowsTheFirstPageByTheSettings)
         int expectedPage;
     };
     const Case cases[] = {
-        {"first start", false, true, true, 0},
-        {"agreement, save and stay", true, true, true, 3},
-        {"agreement, save only", true, true, false, 2},
-        {"agreement, stay only", true, false, true, 2},
+        {"first start", false, true, true, 0},          {"agreement, save and stay", true, true, true, 3},
+        {"agreement, save only", true, true, false, 2}, {"agreement, stay only", true, false, true, 2},
         {"agreement only", true, false, false, 2},
     };
     for (const Case& c : cases) {

@@ -47,15 +47,18 @@ std::vector<uint8_t> randomBytes(size_t count, unsigned seed)
 
 TEST(KQCryptoTest, Md5MatchesRfc1321Suite)
 {
-    struct Case { const char* text; const char* digest; };
+    struct Case
+    {
+        const char* text;
+        const char* digest;
+    };
     const Case cases[] = {
         {"", "d41d8cd98f00b204e9800998ecf8427e"},
         {"a", "0cc175b9c0f1b6a831c399e269772661"},
         {"abc", "900150983cd24fb0d6963f7d28e17f72"},
         {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
         {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
-        {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
-         "d174ab98d277d9f5a5611c2c9f419d9f"},
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", "d174ab98d277d9f5a5611c2c9f419d9f"},
         {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
          "57edf4a22be3c955ac49da2e2107b67a"},
     };
@@ -90,7 +93,11 @@ TEST(KQCryptoTest, Md5WithoutContextDoesNothing)
 
 TEST(KQCryptoTest, Sha256MatchesFips180Examples)
 {
-    struct Case { std::string text; const char* digest; };
+    struct Case
+    {
+        std::string text;
+        const char* digest;
+    };
     const Case cases[] = {
         {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
         {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
@@ -106,7 +113,12 @@ TEST(KQCryptoTest, Sha256MatchesFips180Examples)
 
 TEST(KQCryptoTest, Rc4MatchesKnownStreamsAndRestores)
 {
-    struct Case { std::string key; std::string plain; const char* cipher; };
+    struct Case
+    {
+        std::string key;
+        std::string plain;
+        const char* cipher;
+    };
     const Case cases[] = {
         {"Key", "Plaintext", "bbf316e8d940af0ad3"},
         {"Wiki", "pedia", "1021bf0420"},
@@ -129,7 +141,14 @@ TEST(KQCryptoTest, Rc4MatchesKnownStreamsAndRestores)
 
 TEST(KQCryptoTest, Base64StopsAtEndMarkerAndOutputSize)
 {
-    struct Case { const char* what; const char* text; uint64_t size; std::string decoded; uint64_t result; };
+    struct Case
+    {
+        const char* what;
+        const char* text;
+        uint64_t size;
+        std::string decoded;
+        uint64_t result;
+    };
     const Case cases[] = {
         {"full group", "TWFu", 8, "Man", 3},
         {"one pad", "TWE=", 8, "Ma", 2},
@@ -162,13 +181,15 @@ TEST(KQCryptoTest, Base64StopsAtEndMarkerAndOutputSize)
 
 TEST(KQCryptoTest, DecodeHex)
 {
-    struct Case { const char* text; uint64_t size; const char* decoded; uint64_t result; };
+    struct Case
+    {
+        const char* text;
+        uint64_t size;
+        const char* decoded;
+        uint64_t result;
+    };
     const Case cases[] = {
-        {"00ff10Ab", 4, "00ff10ab", 4},
-        {"0g", 4, "", 0},
-        {"abc", 4, "", 0},
-        {"0011", 1, "", 0},
-        {"", 4, "", 0},
+        {"00ff10Ab", 4, "00ff10ab", 4}, {"0g", 4, "", 0}, {"abc", 4, "", 0}, {"0011", 1, "", 0}, {"", 4, "", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -33,7 +33,7 @@ void writeFile(const std::string& path, const std::string& bytes)
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-}
+} // namespace
 
 TEST(KQDataTest, AllocRefusesZeroAndSameSizeAndKeepsBytesOnGrowth)
 {
@@ -106,7 +106,11 @@ TEST(KQDataTest, AppendingPieceByPieceMovesTheBytesRarely)
     EXPECT_EQ("01234567890123456789", contents(buffer).substr(999980));
 
     // Room taken ahead by the appends is zeroed when alloc grows into it, as a new block is.
-    struct Case { const char* what; uint64_t size; };
+    struct Case
+    {
+        const char* what;
+        uint64_t size;
+    };
     const Case cases[] = {{"within the room", 1000005}, {"past the room", 4000000}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

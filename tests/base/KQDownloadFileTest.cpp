@@ -28,7 +28,8 @@ bool store(const std::string& name, const std::string& text, std::string& path)
 
 struct stat statOf(const std::string& path)
 {
-    struct stat info{};
+    struct stat info
+    {};
     EXPECT_EQ(0, lstat(path.c_str(), &info)) << path;
     return info;
 }

@@ -32,8 +32,14 @@ Bytes contents(const KQData& buffer)
 
 Bytes header(uint32_t decodedSize)
 {
-    return {'k', 'q', '7', '7', uint8_t(decodedSize >> 24), uint8_t(decodedSize >> 16),
-            uint8_t(decodedSize >> 8), uint8_t(decodedSize)};
+    return {'k',
+            'q',
+            '7',
+            '7',
+            uint8_t(decodedSize >> 24),
+            uint8_t(decodedSize >> 16),
+            uint8_t(decodedSize >> 8),
+            uint8_t(decodedSize)};
 }
 
 Bytes stream(uint32_t decodedSize, const Bytes& groups)
@@ -152,12 +158,8 @@ std::vector<Sample> samples()
         b = uint8_t(random());
     while (mixed.size() < 14000) {
         switch (random() % 4) {
-        case 0:
-            mixed.insert(mixed.end(), block.begin(), block.end());
-            break;
-        case 1:
-            mixed.insert(mixed.end(), 1 + random() % 40, uint8_t(random()));
-            break;
+        case 0: mixed.insert(mixed.end(), block.begin(), block.end()); break;
+        case 1: mixed.insert(mixed.end(), 1 + random() % 40, uint8_t(random())); break;
         case 2:
             for (int i = 0; i < 5000; ++i)
                 mixed.push_back(uint8_t(random()));
@@ -178,7 +180,7 @@ std::vector<Sample> samples()
     return list;
 }
 
-}
+} // namespace
 
 TEST(KQLZCodecTest, DecodesTheFormsOfTheFormat)
 {
@@ -208,13 +210,13 @@ TEST(KQLZCodecTest, DecodesTheFormsOfTheFormat)
         {"nine bytes, one flag-0 group short of its literals", stream(1, {0}), false, {0}},
         {"decoded size 0", stream(0, {0x40, 'a', 0}), false, {}},
         {"one literal and the end marker", stream(1, {0x40, 'a', 0}), true, {'a'}},
-        {"flag-0 group ending with the input, no end marker", stream(8, Bytes{0, 1, 2, 3, 4, 5, 6, 7, 8}),
-         true, eight},
+        {"flag-0 group ending with the input, no end marker", stream(8, Bytes{0, 1, 2, 3, 4, 5, 6, 7, 8}), true, eight},
         {"fewer symbols than S leave zeros", stream(4, {0x40, 'a', 0}), true, {'a', 0, 0, 0}},
-        {"end marker mid-stream ends its group only", stream(2, {0x40, 'a', 0, 0x40, 'b', 0}), true,
-         {'a', 'b'}},
+        {"end marker mid-stream ends its group only", stream(2, {0x40, 'a', 0, 0x40, 'b', 0}), true, {'a', 'b'}},
         {"match 0x1F 0x02 copies 17 bytes from 258 back", stream(275, farGroups), true, farExpected},
-        {"overlapping match repeats", stream(7, {0x30, 'a', 'b', 0x03, 0x02, 0}), true,
+        {"overlapping match repeats",
+         stream(7, {0x30, 'a', 'b', 0x03, 0x02, 0}),
+         true,
          {'a', 'b', 'a', 'b', 'a', 'b', 'a'}},
         {"match before the first byte", stream(5, {0x60, 'a', 0x03, 0x02, 0}), false, {}},
         {"match of distance 0", stream(5, {0x60, 'a', 0x03, 0x00, 0}), false, {}},

@@ -33,9 +33,9 @@ TEST(KQOrderedGroupsTest, EachGroupRunsInOrderOnOneWorker)
         SCOPED_TRACE(threads);
         Calls calls;
         EXPECT_EQ(12u, KQOrderedGroups::run(groups, 12, threads, [&](size_t item, unsigned worker) {
-            calls.add(item, worker);
-            return true;
-        }));
+                      calls.add(item, worker);
+                      return true;
+                  }));
         ASSERT_EQ(12u, calls.made.size());
         for (const std::vector<size_t>& group : groups) {
             std::vector<size_t> seen;

@@ -65,7 +65,15 @@ TEST(KQUtilsTest, IntegerCodecsRoundTripBigEndian)
 
 TEST(KQUtilsTest, StrncpyTakesFirstFittingSegment)
 {
-    struct Case { const char* what; const char* src; uint64_t max; char sep; const char* copied; uint64_t result; };
+    struct Case
+    {
+        const char* what;
+        const char* src;
+        uint64_t max;
+        char sep;
+        const char* copied;
+        uint64_t result;
+    };
     const Case cases[] = {
         {"cut whole string", "abc", 2, '\0', "ab", 3},
         {"whole string fits", "abc", 3, '\0', "abc", 3},
@@ -119,7 +127,14 @@ TEST(KQUtilsTest, SnprintfAlwaysTerminates)
 
 TEST(KQUtilsTest, UrlencodeCountsWhatDoesNotFit)
 {
-    struct Case { const char* what; const char* src; uint64_t size; const char* encoded; uint64_t result; };
+    struct Case
+    {
+        const char* what;
+        const char* src;
+        uint64_t size;
+        const char* encoded;
+        uint64_t result;
+    };
     const Case cases[] = {
         {"blank", "a b", 10, "a%20b", 5},
         {"cut before encoded", "a b", 3, "a", 5},
@@ -154,7 +169,8 @@ TEST(KQUtilsTest, FileHelpers)
     EXPECT_FALSE(kq_mkdir((root.path() + "/missing/child").c_str(), 0755));
     ASSERT_TRUE(kq_mkdir(dir.c_str(), 0701));
     EXPECT_FALSE(kq_mkdir(dir.c_str(), 0755));
-    struct stat info{};
+    struct stat info
+    {};
     ASSERT_EQ(0, stat(dir.c_str(), &info));
     EXPECT_EQ(0701u, info.st_mode & 07777);
 
@@ -191,7 +207,10 @@ TEST(KQUtilsTest, FileHelpers)
 
 namespace {
 std::vector<double> reported;
-void recordProgress(double fraction) { reported.push_back(fraction); }
+void recordProgress(double fraction)
+{
+    reported.push_back(fraction);
+}
 } // namespace
 
 TEST(KQUtilsTest, CopyFileReportsProgress)
@@ -231,8 +250,7 @@ TEST(KQUtilsTest, DirectoryScanListsEntries)
     for (dirEntry* e = kq_startscan(dir.c_str(), &handle); e != nullptr; e = kq_scannext(handle))
         seen.insert({e->name, e->type});
     EXPECT_EQ(0, kq_endscan(handle));
-    const std::set<std::pair<std::string, int>> expected = {
-        {".", 1}, {"..", 1}, {"sub", 1}, {"file", 0}, {"link", 2}};
+    const std::set<std::pair<std::string, int>> expected = {{".", 1}, {"..", 1}, {"sub", 1}, {"file", 0}, {"link", 2}};
     EXPECT_EQ(expected, seen);
 
     EXPECT_EQ(nullptr, kq_startscan(nullptr, &handle));

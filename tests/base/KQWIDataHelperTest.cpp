@@ -12,7 +12,13 @@
 
 TEST(KQWIDataHelperTest, WordWrap)
 {
-    struct Case { const char* what; std::string text; int width; std::string wrapped; };
+    struct Case
+    {
+        const char* what;
+        std::string text;
+        int width;
+        std::string wrapped;
+    };
     const Case cases[] = {
         {"three words", "abc def ghi", 5, "abc\ndef\nghi"},
         {"long word unchanged", "abcdefghijkl", 5, "abcdefghijkl"},
@@ -30,7 +36,11 @@ TEST(KQWIDataHelperTest, WordWrap)
 
 TEST(KQWIDataHelperTest, ReplaceAllReplacesCreatedText)
 {
-    struct Case { const char* what; std::string text, from, to, result; };
+    struct Case
+    {
+        const char* what;
+        std::string text, from, to, result;
+    };
     const Case cases[] = {
         {"double escape", "a &amp;amp; b", "&amp;", "&", "a & b"},
         {"every occurrence", "x.png x.png", ".png", ".jpg", "x.jpg x.jpg"},
@@ -50,7 +60,11 @@ TEST(KQWIDataHelperTest, ReplaceAllReplacesCreatedText)
 
 TEST(KQWIDataHelperTest, ExtractUrl)
 {
-    struct Case { const char* what; std::string text, link; };
+    struct Case
+    {
+        const char* what;
+        std::string text, link;
+    };
     const Case cases[] = {
         {"www at 4", "see www.example.com/a.html now", "    www.example.com/a.html"},
         {"http before https", "https://b.org/x.html http://a.org/y.html", "                     http://a.org/y.html"},
@@ -67,17 +81,17 @@ TEST(KQWIDataHelperTest, ExtractUrl)
 
 TEST(KQWIDataHelperTest, LexicalOrder)
 {
-    struct Case { const char* a; const char* b; bool ascending; bool after; };
+    struct Case
+    {
+        const char* a;
+        const char* b;
+        bool ascending;
+        bool after;
+    };
     const Case cases[] = {
-        {"abc", "ABD", true, false},
-        {"abc", "ABD", false, true},
-        {"abc", "ab", true, true},
-        {"ab", "abc", true, false},
-        {"abc", "ab", false, false},
-        {"ab", "abc", false, true},
-        {"abc", "ABC", true, true},
-        {"abc", "ABC", false, true},
-        {"_", "z", true, true},
+        {"abc", "ABD", true, false}, {"abc", "ABD", false, true}, {"abc", "ab", true, true},
+        {"ab", "abc", true, false},  {"abc", "ab", false, false}, {"ab", "abc", false, true},
+        {"abc", "ABC", true, true},  {"abc", "ABC", false, true}, {"_", "z", true, true},
         {"\xC4", "A", true, false},
     };
     for (const Case& c : cases) {
@@ -88,9 +102,13 @@ TEST(KQWIDataHelperTest, LexicalOrder)
 
 TEST(KQWIDataHelperTest, SecondsToTimeString)
 {
-    struct Case { uint32_t seconds; const char* text; };
-    const Case cases[] = {{0, "00:00\n"}, {59, "00:59\n"}, {3599, "59:59\n"}, {3600, "01:00:00\n"},
-                          {3661, "01:01:01\n"}, {360000, "100:00:00\n"}};
+    struct Case
+    {
+        uint32_t seconds;
+        const char* text;
+    };
+    const Case cases[] = {{0, "00:00\n"},       {59, "00:59\n"},      {3599, "59:59\n"},
+                          {3600, "01:00:00\n"}, {3661, "01:01:01\n"}, {360000, "100:00:00\n"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.seconds);
         EXPECT_EQ(c.text, KQWIDataHelper::seconds2TimeString(c.seconds));
@@ -115,10 +133,8 @@ TEST(KQWIDataHelperTest, FoldersFollowRootAndHome)
     EXPECT_EQ(home + "/Library/Saved Application State/com.orvanta.plugins.OVKitloom.savedState/",
               KQWIDataHelper::getApplicationStatePath());
     EXPECT_EQ(home + "/Library/Application Support/Orvanta Kitloom/", KQWIDataHelper::getDataCachePath());
-    EXPECT_EQ(home + "/Library/Application Support/Orvanta Kitloom//ImageCache/",
-              KQWIDataHelper::getImageCachePath());
-    EXPECT_EQ(home + "/Library/Application Support/Orvanta Kitloom/ov.info",
-              KQWIDataHelper::getUserXMLFilename());
+    EXPECT_EQ(home + "/Library/Application Support/Orvanta Kitloom//ImageCache/", KQWIDataHelper::getImageCachePath());
+    EXPECT_EQ(home + "/Library/Application Support/Orvanta Kitloom/ov.info", KQWIDataHelper::getUserXMLFilename());
 }
 
 TEST(KQWIDataHelperTest, DeleteTempFilesRemovesOnlyTheDownloadFolder)

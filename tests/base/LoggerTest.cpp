@@ -46,9 +46,13 @@ TEST(LoggerTest, WritesLinesInTheFixedFormat)
     logger.log(Logger::LOG_ERROR, "last");
 
     const std::string stamp = R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)";
-    const std::regex expected("1\\.4\\.0\\.23724 " + stamp + " INFO first \n"
-                              "1\\.4\\.0\\.23724 " + stamp + " ERROR two\nlines \n"
-                              "1\\.4\\.0\\.23724 " + stamp + " ERROR last \n");
+    const std::regex expected("1\\.4\\.0\\.23724 " + stamp
+                              + " INFO first \n"
+                                "1\\.4\\.0\\.23724 "
+                              + stamp
+                              + " ERROR two\nlines \n"
+                                "1\\.4\\.0\\.23724 "
+                              + stamp + " ERROR last \n");
     const std::string content = readText(logger.logPath);
     EXPECT_TRUE(std::regex_match(content, expected)) << content;
 }

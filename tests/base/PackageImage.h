@@ -49,4 +49,4 @@ inline size_t archiveAt(const std::vector<uint8_t>& image)
     return version == 2 ? 68 : version == 3 ? 72 : 52;
 }
 
-}
+} // namespace packageimage

@@ -26,7 +26,8 @@ using Bytes = std::vector<uint8_t>;
 
 int modeOf(const std::string& path)
 {
-    struct stat info{};
+    struct stat info
+    {};
     return ::lstat(path.c_str(), &info) == 0 ? static_cast<int>(info.st_mode & 07777) : -1;
 }
 
@@ -77,7 +78,7 @@ protected:
     }
 };
 
-}
+} // namespace
 
 TEST_F(PackageInstallTest, InstallsBelowTheLocationRootAndRunsScriptsWithTheirArguments)
 {
@@ -98,7 +99,7 @@ TEST_F(PackageInstallTest, InstallsBelowTheLocationRootAndRunsScriptsWithTheirAr
     EXPECT_FALSE(fs::exists(components + "/pre.sh"));
     EXPECT_FALSE(fs::exists(components + "/post.sh"));
     const std::vector<std::string> expected = {
-        components + "/pre.sh", "3", "alice", "Foo", "/Users/alice",
+        components + "/pre.sh",  "3", "alice", "Foo", "/Users/alice",
         components + "/post.sh", "3", "alice", "Foo", "/Users/alice",
     };
     EXPECT_EQ(expected, lines(log));
@@ -343,10 +344,10 @@ TEST_F(PackageInstallTest, SigningWrapperGetsItsLink)
     const std::string target = root.path() + "/aax";
     const std::string bundle = "Foo.aaxplugin/Contents";
     KQPackageWriter writer;
-    for (const char* folder : {"", "/", "/__Pace_Eden.bundle", "/__Pace_Eden.bundle/Contents",
-                               "/__Pace_Eden.bundle/Contents/Resources",
-                               "/__Pace_Eden.bundle/Contents/Resources/Signatures", "/Resources",
-                               "/Resources/__Pace_Eden", "/Resources/__Pace_Eden/Signatures"})
+    for (const char* folder :
+         {"", "/", "/__Pace_Eden.bundle", "/__Pace_Eden.bundle/Contents", "/__Pace_Eden.bundle/Contents/Resources",
+          "/__Pace_Eden.bundle/Contents/Resources/Signatures", "/Resources", "/Resources/__Pace_Eden",
+          "/Resources/__Pace_Eden/Signatures"})
         writer.addDirectory(*folder ? bundle + folder : std::string("Foo.aaxplugin"), 0755);
     writer.addFile(bundle + "/__Pace_Eden.bundle/Contents/Resources/Signatures/codesign.dsig", std::string("sig"),
                    0644);

@@ -57,7 +57,7 @@ Outcome verifyWithDigest(const Bytes& image)
 
 const char* const notAPackage = "This is not a valid ovpackage file.";
 
-}
+} // namespace
 
 TEST(PackageVerifyTest, ChecksInTheirOrderWithTheirTexts)
 {

@@ -109,13 +109,15 @@ Setup& setup()
         fs::create_directories(home + "/Library/Logs");
         setenv("HOME", home.c_str(), 1);
         setenv("USER", "root", 1);
-        if (!LaunchDaemonJob::install(OV_BENCH_HELPER, kInstallationHelperServiceName, readText(OV_BENCH_LAUNCHD_PLIST)))
+        if (!LaunchDaemonJob::install(OV_BENCH_HELPER, kInstallationHelperServiceName,
+                                      readText(OV_BENCH_LAUNCHD_PLIST)))
             fail("cannot install the helper " OV_BENCH_HELPER);
         s->installation = std::make_unique<BenchInstallationPage>();
         WebInstallerData& data = *s->installation->data;
         std::string named;
         if (!data.importInstallerFiles({s->bundle}, named))
-            fail("cannot import " + s->bundle + ": " + KQWIDataHelper::lastErrorStr1 + " " + KQWIDataHelper::lastErrorStr2);
+            fail("cannot import " + s->bundle + ": " + KQWIDataHelper::lastErrorStr1 + " "
+                 + KQWIDataHelper::lastErrorStr2);
         data.installationType = 2;
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(90);
         while (!data.helperConnection->helperReady.load() && std::chrono::steady_clock::now() < end)

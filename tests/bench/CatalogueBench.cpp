@@ -33,35 +33,49 @@ const std::string& largeReply()
         std::string products;
         for (int i = 0; i < replyProducts; ++i) {
             const std::string id = std::to_string(i);
-            products += "\t\t<product><id>" + id + "</id><name>Plug-in " + id + " &amp; Co</name>"
-                        "<subpluginlist><subplugin><alias>Plugin" + id + "</alias></subplugin>"
-                        "<subplugin><alias>Plugin" + id + "Mono</alias></subplugin></subpluginlist>"
-                        "<listdescription>A &quot;classic&quot; processor &#40;" + id + "&#41; &lt;stereo&gt;"
-                        "</listdescription><listimage><url>https://img.example.com/p" + id + ".png</url>"
-                        "<hash>0123456789abcdef0123456789abcdef</hash></listimage><hidden>no</hidden>"
-                        "<published>yes</published><vendorId>" + std::to_string(i % 7) + "</vendorId>"
-                        "<formatlist><format><id>1</id></format><format><id>2</id></format>"
-                        "<format><id>4</id></format></formatlist><icon></icon></product>\n";
+            products += "\t\t<product><id>" + id + "</id><name>Plug-in " + id
+                        + " &amp; Co</name>"
+                          "<subpluginlist><subplugin><alias>Plugin"
+                        + id
+                        + "</alias></subplugin>"
+                          "<subplugin><alias>Plugin"
+                        + id
+                        + "Mono</alias></subplugin></subpluginlist>"
+                          "<listdescription>A &quot;classic&quot; processor &#40;"
+                        + id
+                        + "&#41; &lt;stereo&gt;"
+                          "</listdescription><listimage><url>https://img.example.com/p"
+                        + id
+                        + ".png</url>"
+                          "<hash>0123456789abcdef0123456789abcdef</hash></listimage><hidden>no</hidden>"
+                          "<published>yes</published><vendorId>"
+                        + std::to_string(i % 7)
+                        + "</vendorId>"
+                          "<formatlist><format><id>1</id></format><format><id>2</id></format>"
+                          "<format><id>4</id></format></formatlist><icon></icon></product>\n";
         }
         std::string bundles;
         for (int i = 0; i < 50; ++i) {
             bundles += "<bundle><id>" + std::to_string(i) + "</id><name>Bundle " + std::to_string(i)
-                       + "</name><alias>bundle" + std::to_string(i) + "</alias><listdescription></listdescription>"
-                       "<listimage>img/b.png</listimage><hidden>no</hidden><published>yes</published>"
-                       "<vendorId>1</vendorId><productlist><product><id>1</id></product>"
-                       "<product><id>2</id></product></productlist><icon></icon></bundle>";
+                       + "</name><alias>bundle" + std::to_string(i)
+                       + "</alias><listdescription></listdescription>"
+                         "<listimage>img/b.png</listimage><hidden>no</hidden><published>yes</published>"
+                         "<vendorId>1</vendorId><productlist><product><id>1</id></product>"
+                         "<product><id>2</id></product></productlist><icon></icon></bundle>";
         }
         std::string vendors;
         for (int i = 0; i < 7; ++i)
-            vendors += "<vendor><id>" + std::to_string(i) + "</id><name>Vendor " + std::to_string(i) + "</name><icon></icon></vendor>";
+            vendors += "<vendor><id>" + std::to_string(i) + "</id><name>Vendor " + std::to_string(i)
+                       + "</name><icon></icon></vendor>";
         return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<meta>\n\t<state>noERR</state>\n\t<data>\n"
-               "\t<error>No error</error>\n\t<urllist>" + urls + "</urllist>\n\t<productlist>\n" + products
-               + "\t</productlist>\n\t<bundlelist>" + bundles + "</bundlelist>\n\t<vendorlist>" + vendors
+               "\t<error>No error</error>\n\t<urllist>"
+               + urls + "</urllist>\n\t<productlist>\n" + products + "\t</productlist>\n\t<bundlelist>" + bundles
+               + "</bundlelist>\n\t<vendorlist>" + vendors
                + "</vendorlist>\n\t<formatlist>"
-               "<format><id>1</id><name>VST 3</name><alias>vst3</alias><icon></icon></format>"
-               "<format><id>2</id><name>AU</name><alias>au</alias><icon></icon></format>"
-               "<format><id>4</id><name>AAX DSP</name><alias>aaxdsp</alias><icon></icon></format>"
-               "</formatlist>\n\t</data>\n\t<signature>abc</signature>\n</meta>\n";
+                 "<format><id>1</id><name>VST 3</name><alias>vst3</alias><icon></icon></format>"
+                 "<format><id>2</id><name>AU</name><alias>au</alias><icon></icon></format>"
+                 "<format><id>4</id><name>AAX DSP</name><alias>aaxdsp</alias><icon></icon></format>"
+                 "</formatlist>\n\t</data>\n\t<signature>abc</signature>\n</meta>\n";
     }();
     return text;
 }
@@ -92,7 +106,8 @@ void libxml2Tree(benchmark::State& state)
 {
     const std::string& text = largeReply();
     for (auto _ : state) {
-        xmlDocPtr document = xmlReadMemory(text.data(), static_cast<int>(text.size()), "reply.xml", nullptr, XML_PARSE_NONET);
+        xmlDocPtr document =
+            xmlReadMemory(text.data(), static_cast<int>(text.size()), "reply.xml", nullptr, XML_PARSE_NONET);
         if (document == nullptr)
             state.SkipWithError("libxml2 refused the reply");
         xmlFreeDoc(document);
@@ -127,8 +142,12 @@ struct InstalledCatalogue
             fs::create_directories(bundle + "/Contents");
             std::ofstream(bundle + "/Contents/Info.plist")
                 << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
-                   "\t<key>CFBundleIdentifier</key>\n\t<string>com.orvanta." << name << "</string>\n"
-                   "\t<key>CFBundleShortVersionString</key>\n\t<string>1." << i % 10 << ".0</string>\n"
+                   "\t<key>CFBundleIdentifier</key>\n\t<string>com.orvanta."
+                << name
+                << "</string>\n"
+                   "\t<key>CFBundleShortVersionString</key>\n\t<string>1."
+                << i % 10
+                << ".0</string>\n"
                    "</dict>\n</plist>\n";
             data.products.emplace_back(i, name.c_str(), name.c_str(), false, true, 1);
             data.products.back().packageBaseNames = {name};

@@ -114,8 +114,8 @@ int main(int argc, char** argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     Setup& s = setup();
-    RatioReporter::report("export of 1 GiB (16 packages) / cat throughput", reporter.rateRatio("exportBundle", "catFiles"),
-                          atLeast(0.8));
+    RatioReporter::report("export of 1 GiB (16 packages) / cat throughput",
+                          reporter.rateRatio("exportBundle", "catFiles"), atLeast(0.8));
 
     // One more export alone, its peak resident memory against the largest package plus 64 MiB.
     resetPeakResident();

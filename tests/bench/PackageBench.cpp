@@ -68,8 +68,8 @@ const KQData& programStream()
         KQLZCodec codec;
         codec.pack(&input, packed, nullptr, nullptr, 0);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        std::printf("pack of 256 MiB: %.1f s (%.0f MiB/s), stream %.1f%% of the input\n", seconds,
-                    256 / seconds, 100.0 * static_cast<double>(packed->getSize()) / static_cast<double>(bigSize));
+        std::printf("pack of 256 MiB: %.1f s (%.0f MiB/s), stream %.1f%% of the input\n", seconds, 256 / seconds,
+                    100.0 * static_cast<double>(packed->getSize()) / static_cast<double>(bigSize));
         return packed;
     }();
     return *stream;
@@ -179,7 +179,7 @@ void tarExtract(benchmark::State& state)
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * smallFiles));
 }
 
-}
+} // namespace
 
 BENCHMARK(verifyPackage)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0)->Repetitions(5);
 BENCHMARK(opensslMd5)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0)->Repetitions(5);

@@ -36,26 +36,36 @@ std::string catalogueReply(int products)
                        "<host>dl.example.com</host><folder>/pkg/</folder></url></urllist>\n\t<productlist>\n";
     for (int i = 0; i < products; ++i) {
         const std::string id = std::to_string(i);
-        text += "\t\t<product><id>" + id + "</id><name>Plug-in " + id + " &amp; Co</name>"
-                "<subpluginlist><subplugin><alias>Plugin" + id + "</alias></subplugin></subpluginlist>"
-                "<listdescription>A &quot;classic&quot; processor &#40;" + id + "&#41;</listdescription>"
-                "<listimage><url>/img/p" + id + ".png</url><hash>0123456789abcdef0123456789abcdef</hash>"
-                "</listimage><hidden>no</hidden><published>yes</published><vendorId>"
-                + std::to_string(i % vendorCount) + "</vendorId><formatlist><format><id>1</id></format>"
-                "<format><id>2</id></format><format><id>3</id></format></formatlist><icon></icon></product>\n";
+        text += "\t\t<product><id>" + id + "</id><name>Plug-in " + id
+                + " &amp; Co</name>"
+                  "<subpluginlist><subplugin><alias>Plugin"
+                + id
+                + "</alias></subplugin></subpluginlist>"
+                  "<listdescription>A &quot;classic&quot; processor &#40;"
+                + id
+                + "&#41;</listdescription>"
+                  "<listimage><url>/img/p"
+                + id
+                + ".png</url><hash>0123456789abcdef0123456789abcdef</hash>"
+                  "</listimage><hidden>no</hidden><published>yes</published><vendorId>"
+                + std::to_string(i % vendorCount)
+                + "</vendorId><formatlist><format><id>1</id></format>"
+                  "<format><id>2</id></format><format><id>3</id></format></formatlist><icon></icon></product>\n";
     }
     text += "\t</productlist>\n\t<bundlelist>";
     for (int b = 0; b < bundleCount; ++b) {
         text += "<bundle><id>" + std::to_string(b) + "</id><name>Bundle " + std::to_string(b) + "</name><alias>bundle"
-                + std::to_string(b) + "</alias><listdescription></listdescription><listimage>img/b.png</listimage>"
-                "<hidden>no</hidden><published>yes</published><vendorId>1</vendorId><productlist>";
+                + std::to_string(b)
+                + "</alias><listdescription></listdescription><listimage>img/b.png</listimage>"
+                  "<hidden>no</hidden><published>yes</published><vendorId>1</vendorId><productlist>";
         for (int k = 0; k < 20; ++k)
             text += "<product><id>" + std::to_string((b * 97 + k * 13) % products) + "</id></product>";
         text += "</productlist><icon></icon></bundle>";
     }
     text += "</bundlelist>\n\t<vendorlist>";
     for (int v = 0; v < vendorCount; ++v)
-        text += "<vendor><id>" + std::to_string(v) + "</id><name>Vendor " + std::to_string(v) + "</name><icon></icon></vendor>";
+        text += "<vendor><id>" + std::to_string(v) + "</id><name>Vendor " + std::to_string(v)
+                + "</name><icon></icon></vendor>";
     text += "</vendorlist>\n\t<formatlist>"
             "<format><id>1</id><name>VST3</name><alias>vst3</alias><icon></icon></format>"
             "<format><id>2</id><name>AU</name><alias>au</alias><icon></icon></format>"
@@ -112,7 +122,6 @@ struct SelectionScene
         page->setupPage();
         treeKiB = statusKiB("VmRSS:") - before;
     }
-
 };
 
 // Made on first use and kept until the process ends.

@@ -30,8 +30,8 @@ std::vector<uint8_t> package(uint32_t layout)
 std::string writeFile(const std::string& name, const std::vector<uint8_t>& bytes)
 {
     const std::string path = std::string(std::getenv("HOME")) + "/" + name;
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return path;
 }
 

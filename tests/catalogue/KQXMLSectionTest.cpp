@@ -236,9 +236,8 @@ TEST(KQXMLSectionTest, ReadsAsThePlainRules)
         }
         return kept;
     };
-    const char* const pieces[] = {"<a>", "</a>", "<b>", "</b>", "<ab>", "</ab>", "</a", "<", "/", ">", "x",
-                                  " ", "\n", "\t", "\r", "<?", "<?xml", "<!--", "-->", "</", "<>", "</>",
-                                  "a", "?"};
+    const char* const pieces[] = {"<a>", "</a>", "<b>", "</b>", "<ab>",  "</ab>", "</a", "<",  "/",  ">",   "x", " ",
+                                  "\n",  "\t",   "\r",  "<?",   "<?xml", "<!--",  "-->", "</", "<>", "</>", "a", "?"};
     const char* const tags[] = {"a", "b", "ab", ""};
     const char* const strips[] = {"\t\n\r", "\n", "", "ab\n\t/"};
     std::mt19937 random(5);

@@ -11,11 +11,10 @@
 namespace {
 
 const char* const references[][2] = {
-    {"&amp;", "&"},  {"&apos;", "'"}, {"&#39;", "'"}, {"&lt;", "<"},   {"&gt;", ">"},
-    {"&#32;", " "},  {"&#33;", "!"},  {"&#35;", "#"}, {"&#36;", "$"},  {"&#37;", "%"},
-    {"&#38;", "&"},  {"&quot;", "\""}, {"&#40;", "("}, {"&#41;", ")"}, {"&#42;", "*"},
-    {"&#43;", "+"},  {"&#44;", ","},  {"&#47;", "/"}, {"&#58;", ":"},  {"&#59;", ";"},
-    {"&#61;", "="},  {"&#63;", "?"},  {"&#64;", "@"}, {"&#91;", "["},  {"&#93;", "]"},
+    {"&amp;", "&"}, {"&apos;", "'"}, {"&#39;", "'"}, {"&lt;", "<"},  {"&gt;", ">"},    {"&#32;", " "}, {"&#33;", "!"},
+    {"&#35;", "#"}, {"&#36;", "$"},  {"&#37;", "%"}, {"&#38;", "&"}, {"&quot;", "\""}, {"&#40;", "("}, {"&#41;", ")"},
+    {"&#42;", "*"}, {"&#43;", "+"},  {"&#44;", ","}, {"&#47;", "/"}, {"&#58;", ":"},   {"&#59;", ";"}, {"&#61;", "="},
+    {"&#63;", "?"}, {"&#64;", "@"},  {"&#91;", "["}, {"&#93;", "]"},
 };
 
 // The decoding rule as written: every reference in turn, each searched again from the start.
@@ -44,8 +43,12 @@ TEST(WebInstallerDataDecodeTest, NestedReferences)
         std::string expected;
     };
     const Case cases[] = {
-        {"&amp;lt;", "<"},          {"&amp;amp;", "&"},     {"&#38;amp;", "&amp;"},
-        {"&#59&#59;;", ";;"},       {"a&amp;&amp;b", "a&&b"}, {"&&amp;amp;;", "&&;"},
+        {"&amp;lt;", "<"},
+        {"&amp;amp;", "&"},
+        {"&#38;amp;", "&amp;"},
+        {"&#59&#59;;", ";;"},
+        {"a&amp;&amp;b", "a&&b"},
+        {"&&amp;amp;;", "&&;"},
         {std::string("x&amp;\0&amp;", 11), "x&"},
     };
     for (const Case& c : cases) {
@@ -57,9 +60,9 @@ TEST(WebInstallerDataDecodeTest, NestedReferences)
 // Texts made of the references' own characters, where replacements create new references.
 TEST(WebInstallerDataDecodeTest, OnePassEqualsTheRepeatedSearch)
 {
-    const char* const pieces[] = {"&", "amp;", "&amp;", "#38;", "&#38;", "#59;", "&#59", "&#59;", ";", "lt;",
-                                  "&#", "3", "8", "5", "9", "a", "amp", "#", "quot;", "&#35;", "x",
-                                  "4", "0", "&#40;", "gt;"};
+    const char* const pieces[] = {"&",     "amp;",  "&amp;", "#38;", "&#38;", "#59;",  "&#59", "&#59;", ";",
+                                  "lt;",   "&#",    "3",     "8",    "5",     "9",     "a",    "amp",   "#",
+                                  "quot;", "&#35;", "x",     "4",    "0",     "&#40;", "gt;"};
     std::mt19937 random(8);
     WebInstallerData data(nullptr, nullptr);
     for (int round = 0; round < 5000; ++round) {

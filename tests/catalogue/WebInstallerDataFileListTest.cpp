@@ -56,24 +56,25 @@ TEST(WebInstallerDataFileListTest, AcceptsItemsWithPackageAndSize)
         std::string names;
     };
     const Case cases[] = {
-        {"one item", R"([{"Package":"Alpha.vst3.mac.ovpackage","Size":100}])", true,
-         "Alpha:Alpha.vst3.mac.ovpackage "},
+        {"one item", R"([{"Package":"Alpha.vst3.mac.ovpackage","Size":100}])", true, "Alpha:Alpha.vst3.mac.ovpackage "},
         {"fractional size", R"([{"Package":"A.b.c.ovpackage","Size":100.0}])", true, ""},
         {"negative size", R"([{"Package":"A.b.c.ovpackage","Size":-1}])", true, ""},
         {"exponent size", R"([{"Package":"A.b.c.ovpackage","Size":1e2}])", true, ""},
         {"string size", R"([{"Package":"A.b.c.ovpackage","Size":"100"}])", true, ""},
         {"no size", R"([{"Package":"A.b.c.ovpackage"}])", true, ""},
         {"package not a string", R"([{"Package":7,"Size":1}])", true, ""},
-        {"object members in key order", R"({"y":{"Package":"Y.a.b.ovpackage","Size":1},"x":{"Package":"X.a.b.ovpackage","Size":2}})",
-         true, "X:X.a.b.ovpackage Y:Y.a.b.ovpackage "},
+        {"object members in key order",
+         R"({"y":{"Package":"Y.a.b.ovpackage","Size":1},"x":{"Package":"X.a.b.ovpackage","Size":2}})", true,
+         "X:X.a.b.ovpackage Y:Y.a.b.ovpackage "},
         {"non-object items skipped", R"([1,"a",null,[],{"Package":"B.a.b.ovpackage","Size":0}])", true,
          "B:B.a.b.ovpackage "},
         {"top-level string", R"("text")", true, ""},
         {"top-level null", "null", true, ""},
         {"trailing text ignored", R"([{"Package":"C.a.b.ovpackage","Size":3}] trailing garbage)", true,
          "C:C.a.b.ovpackage "},
-        {"grouped by base name", R"([{"Package":"D.vst3.mac.ovpackage","Size":1},{"Package":"D_manual.pdf.ovpackage","Size":1}])",
-         true, "D:D.vst3.mac.ovpackage D:D_manual.pdf.ovpackage "},
+        {"grouped by base name",
+         R"([{"Package":"D.vst3.mac.ovpackage","Size":1},{"Package":"D_manual.pdf.ovpackage","Size":1}])", true,
+         "D:D.vst3.mac.ovpackage D:D_manual.pdf.ovpackage "},
         {"not JSON", "{broken", false, "keep "},
         {"empty", "", false, "keep "},
         {"truncated", R"([{"Package":"Alpha.vst3.mac.ovpackage","Si)", false, "keep "},
@@ -99,7 +100,8 @@ TEST(WebInstallerDataFileListTest, ReadsEntryFieldsAndLetsTheLaterItemWin)
         {"Package":"Beta.au.mac.ovpackage","Size":18446744073709551615,"Filenames":"x","Notes":1,"Version":null},
         {"Package":"Gamma.au.mac.ovpackage","Size":5,"Filenames":["G.component"],"Version":"2"},
         {"Package":"Gamma.au.mac.ovpackage","Size":6,"Filenames":[]}
-    ])", list));
+    ])",
+                     list));
     const FileInfoEntry& alpha = list.at("Alpha").at("Alpha.vst3.mac.ovpackage");
     EXPECT_EQ(100u, alpha.Size);
     EXPECT_EQ((std::vector<std::string>{"Alpha.vst3", "AlphaMono.vst3"}), alpha.Filenames);

@@ -27,10 +27,14 @@ std::string product(int id, const std::string& name, const std::vector<int>& for
     std::string formats;
     for (const int formatId : formatIds)
         formats += "<format><id>" + std::to_string(formatId) + "</id></format>";
-    return "<product><id>" + std::to_string(id) + "</id><name>" + name + "</name>"
-           "<subpluginlist><subplugin><alias>" + name + "</alias></subplugin></subpluginlist>"
-           "<listimage><url></url><hash></hash></listimage><hidden>no</hidden><published>yes</published>"
-           "<vendorId>3</vendorId><formatlist>" + formats + "</formatlist><icon></icon></product>";
+    return "<product><id>" + std::to_string(id) + "</id><name>" + name
+           + "</name>"
+             "<subpluginlist><subplugin><alias>"
+           + name
+           + "</alias></subplugin></subpluginlist>"
+             "<listimage><url></url><hash></hash></listimage><hidden>no</hidden><published>yes</published>"
+             "<vendorId>3</vendorId><formatlist>"
+           + formats + "</formatlist><icon></icon></product>";
 }
 
 // A catalogue reply of the form the service sends: `version` is the inner text of a version
@@ -44,16 +48,16 @@ std::string catalogueReply(const std::string& host, int locations, const std::st
                 + "</host><folder>/loc" + std::to_string(i) + "/</folder></url>";
     }
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<meta>\n\t<state>" + state + "</state>\n\t<data>\n\t<error>"
-           + error + "</error>\n" + (version.empty() ? "" : "\t<version>" + version + "</version>\n")
-           + "\t<urllist>" + urls + "</urllist>\n\t<productlist>" + product(10, "Alpha", {1, 2})
-           + product(11, "Beta", {1}) + "</productlist>\n"
-           "\t<vendorlist><vendor><id>3</id><name>Orvanta</name><icon></icon></vendor></vendorlist>\n"
-           "\t<formatlist>"
-           "<format><id>1</id><name>VST 3</name><alias>vst3</alias><icon></icon></format>"
-           "<format><id>3</id><name>RTAS</name><alias>rtas</alias><icon></icon></format>"
-           "<format><id>2</id><name>AAX DSP</name><alias>aaxdsp</alias><icon></icon></format>"
-           "<format><id>4</id><name>TDM</name><alias>tdm</alias><icon></icon></format>"
-           "</formatlist>\n\t</data>\n\t<signature>abc</signature>\n</meta>\n";
+           + error + "</error>\n" + (version.empty() ? "" : "\t<version>" + version + "</version>\n") + "\t<urllist>"
+           + urls + "</urllist>\n\t<productlist>" + product(10, "Alpha", {1, 2}) + product(11, "Beta", {1})
+           + "</productlist>\n"
+             "\t<vendorlist><vendor><id>3</id><name>Orvanta</name><icon></icon></vendor></vendorlist>\n"
+             "\t<formatlist>"
+             "<format><id>1</id><name>VST 3</name><alias>vst3</alias><icon></icon></format>"
+             "<format><id>3</id><name>RTAS</name><alias>rtas</alias><icon></icon></format>"
+             "<format><id>2</id><name>AAX DSP</name><alias>aaxdsp</alias><icon></icon></format>"
+             "<format><id>4</id><name>TDM</name><alias>tdm</alias><icon></icon></format>"
+             "</formatlist>\n\t</data>\n\t<signature>abc</signature>\n</meta>\n";
 }
 
 const std::string alphaList =
@@ -346,8 +350,8 @@ TEST_F(WebInstallerDataMetadataServiceTest, RepliesThatStopTheFetch)
         {"an error page", "<html><body>Internal error</body></html>", 4, 0.3f, 0},
         {"no location", catalogueReply(host, 0, ""), 4, 0.3f, 0},
         {"server error", catalogueReply(host, 2, "", "ERR", "Wrong password for this account"), 5, 1.0f, 0},
-        {"update required", catalogueReply(host, 2, "<number>1.5.0</number><build>24000</build><optional>0</optional>"), 6,
-         0.3f, 2},
+        {"update required", catalogueReply(host, 2, "<number>1.5.0</number><build>24000</build><optional>0</optional>"),
+         6, 0.3f, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -402,7 +406,8 @@ TEST_F(WebInstallerDataMetadataServiceTest, ServerDown)
 TEST(WebInstallerDataMetadataTest, FilterRemovesWithdrawnFormatsByPrefix)
 {
     WebInstallerData data(nullptr, nullptr);
-    for (const char* key : {"rtas", "vst3", "tdm", "audiosuite", "venue32x", "venueaax", "zz_unknown1", "RTAS", "aaxdsp"})
+    for (const char* key :
+         {"rtas", "vst3", "tdm", "audiosuite", "venue32x", "venueaax", "zz_unknown1", "RTAS", "aaxdsp"})
         data.formats.emplace_back(static_cast<int32_t>(data.formats.size()), key, key);
     data.filter();
     std::vector<std::string> kept;

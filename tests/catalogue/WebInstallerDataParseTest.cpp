@@ -13,14 +13,14 @@ std::string product(const std::string& inner)
     return "\t\t<product>" + inner + "</product>\n";
 }
 
-const std::string alphaProduct =
-    product("<id>10</id><name>Alpha</name>"
-            "<subpluginlist><subplugin><alias>Alpha</alias></subplugin><subplugin><alias>AlphaMono</alias></subplugin></subpluginlist>"
-            "<listdescription>An equaliser</listdescription>"
-            "<listimage><url>https://img.example/alpha.png</url><hash>0123abcd</hash></listimage>"
-            "<hidden>no</hidden><published>yes</published><vendorId>3</vendorId>"
-            "<formatlist><format><id>1</id></format><format><id>4</id></format></formatlist>"
-            "<icon>QUJD</icon>");
+const std::string alphaProduct = product(
+    "<id>10</id><name>Alpha</name>"
+    "<subpluginlist><subplugin><alias>Alpha</alias></subplugin><subplugin><alias>AlphaMono</alias></subplugin></subpluginlist>"
+    "<listdescription>An equaliser</listdescription>"
+    "<listimage><url>https://img.example/alpha.png</url><hash>0123abcd</hash></listimage>"
+    "<hidden>no</hidden><published>yes</published><vendorId>3</vendorId>"
+    "<formatlist><format><id>1</id></format><format><id>4</id></format></formatlist>"
+    "<icon>QUJD</icon>");
 
 const std::string betaProduct =
     product("<id>11</id><name>Beta</name><subpluginlist></subpluginlist>"
@@ -39,24 +39,29 @@ const std::string bundleList =
 std::string reply(const std::string& version, const std::string& products, const std::string& bundles,
                   const std::string& state = "noERR")
 {
-    return declaration + "\n<meta>\n"
-           "\t<state>" + state + "</state>\n"
-           "\t<data>\n"
-           "\t<error>No error</error>\n" + version +
-           "\t<urllist>"
-           "<url><id>0</id><name>Main</name><host>https://dl.example.com</host><folder>/pkg/</folder></url>"
-           "<url><id>1</id><name>Mirror</name><host>http://mirror.example.com</host><folder>/m/</folder></url>"
-           "</urllist>\n"
-           "\t<productlist>\n" + products + "\t</productlist>\n" + bundles +
-           "\t<vendorlist><vendor><id>3</id><name>Orvanta</name><icon></icon></vendor></vendorlist>\n"
-           "\t<formatlist>"
-           "<format><id>1</id><name>VST 3</name><alias>vst3</alias><icon></icon></format>"
-           "<format><id>4</id><name>AU</name><alias>au</alias><icon></icon></format>"
-           "</formatlist>\n"
-           "\t</data>\n"
-           "\t<signature>abc</signature>\n"
-           "</meta>\n"
-           "<!-- trailing -->";
+    return declaration
+           + "\n<meta>\n"
+             "\t<state>"
+           + state
+           + "</state>\n"
+             "\t<data>\n"
+             "\t<error>No error</error>\n"
+           + version
+           + "\t<urllist>"
+             "<url><id>0</id><name>Main</name><host>https://dl.example.com</host><folder>/pkg/</folder></url>"
+             "<url><id>1</id><name>Mirror</name><host>http://mirror.example.com</host><folder>/m/</folder></url>"
+             "</urllist>\n"
+             "\t<productlist>\n"
+           + products + "\t</productlist>\n" + bundles
+           + "\t<vendorlist><vendor><id>3</id><name>Orvanta</name><icon></icon></vendor></vendorlist>\n"
+             "\t<formatlist>"
+             "<format><id>1</id><name>VST 3</name><alias>vst3</alias><icon></icon></format>"
+             "<format><id>4</id><name>AU</name><alias>au</alias><icon></icon></format>"
+             "</formatlist>\n"
+             "\t</data>\n"
+             "\t<signature>abc</signature>\n"
+             "</meta>\n"
+             "<!-- trailing -->";
 }
 
 std::string fullReply()
@@ -145,23 +150,41 @@ TEST(WebInstallerDataParseTest, ResultCodes)
         {"missing data", declaration + "<meta><state>noERR</state><signature>s</signature></meta>", 4},
         {"missing signature", replaced(fullReply(), "<signature>abc</signature>", ""), 4},
         {"missing bundlelist", reply("", alphaProduct, ""), 0},
-        {"missing vendorlist", replaced(fullReply(), "<vendorlist><vendor><id>3</id><name>Orvanta</name><icon></icon></vendor></vendorlist>", ""), 4},
+        {"missing vendorlist",
+         replaced(fullReply(), "<vendorlist><vendor><id>3</id><name>Orvanta</name><icon></icon></vendor></vendorlist>",
+                  ""),
+         4},
         {"blank before vendorlist", replaced(fullReply(), "<vendorlist>", " <vendorlist>"), 4},
-        {"foreign element before formatlist", replaced(fullReply(), "<formatlist><format><id>1</id><name>VST",
-                                                       "<x></x><formatlist><format><id>1</id><name>VST"), 4},
-        {"product without subpluginlist", reply("", product("<id>1</id><name>P</name><listimage><url></url><hash></hash></listimage><hidden>no</hidden><published>no</published><vendorId>1</vendorId><formatlist></formatlist><icon></icon>"), ""), 4},
+        {"foreign element before formatlist",
+         replaced(fullReply(), "<formatlist><format><id>1</id><name>VST",
+                  "<x></x><formatlist><format><id>1</id><name>VST"),
+         4},
+        {"product without subpluginlist",
+         reply(
+             "",
+             product(
+                 "<id>1</id><name>P</name><listimage><url></url><hash></hash></listimage><hidden>no</hidden><published>no</published><vendorId>1</vendorId><formatlist></formatlist><icon></icon>"),
+             ""),
+         4},
         {"product without listdescription", reply("", betaProduct, ""), 0},
         {"listimage without hash", replaced(fullReply(), "<hash>0123abcd</hash>", ""), 4},
         {"bundle product without id", reply("", alphaProduct, bundleList), 0},
-        {"format of a product without id", replaced(fullReply(), "<format><id>3</id></format>", "<format><id>3</id></format><format></format>"), 4},
+        {"format of a product without id",
+         replaced(fullReply(), "<format><id>3</id></format>", "<format><id>3</id></format><format></format>"), 4},
         {"location without folder", replaced(fullReply(), "<folder>/m/</folder>", ""), 4},
         {"state in other case", reply("", alphaProduct, "", "NOERR"), 5},
-        {"mandatory update", reply("<version><number>1.5.0</number><build>24000</build></version>", alphaProduct, ""), 6},
-        {"mandatory update with optional 0", reply("<version><number>1.5.0</number><build>1</build><optional>0</optional></version>", alphaProduct, ""), 6},
-        {"optional update with an incomplete product", reply("<version><number>1.5.0</number><build>1</build><optional>1</optional></version>",
-                                                              replaced(alphaProduct, "<icon>QUJD</icon>", ""), ""), 7},
-        {"optional update without signature", replaced(reply("<version><optional>1</optional></version>", alphaProduct, ""),
-                                                       "<signature>abc</signature>", ""), 7},
+        {"mandatory update", reply("<version><number>1.5.0</number><build>24000</build></version>", alphaProduct, ""),
+         6},
+        {"mandatory update with optional 0",
+         reply("<version><number>1.5.0</number><build>1</build><optional>0</optional></version>", alphaProduct, ""), 6},
+        {"optional update with an incomplete product",
+         reply("<version><number>1.5.0</number><build>1</build><optional>1</optional></version>",
+               replaced(alphaProduct, "<icon>QUJD</icon>", ""), ""),
+         7},
+        {"optional update without signature",
+         replaced(reply("<version><optional>1</optional></version>", alphaProduct, ""), "<signature>abc</signature>",
+                  ""),
+         7},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -175,7 +198,8 @@ TEST(WebInstallerDataParseTest, WhatEachResultFills)
     {
         SCOPED_TRACE("mandatory update: locations only");
         WebInstallerData data(nullptr, nullptr);
-        ASSERT_EQ(6, parseReply(data, reply("<version><number>1.5.0</number><build>24000</build></version>", alphaProduct, bundleList)));
+        ASSERT_EQ(6, parseReply(data, reply("<version><number>1.5.0</number><build>24000</build></version>",
+                                            alphaProduct, bundleList)));
         EXPECT_EQ("1.5.0", data.latestVersion);
         EXPECT_EQ("24000", data.latestBuild);
         EXPECT_EQ(0, data.latestOptional);
@@ -188,7 +212,9 @@ TEST(WebInstallerDataParseTest, WhatEachResultFills)
     {
         SCOPED_TRACE("optional update: everything");
         WebInstallerData data(nullptr, nullptr);
-        ASSERT_EQ(7, parseReply(data, reply("<version><number>2.0</number><build>9</build><optional>1</optional></version>", alphaProduct, bundleList)));
+        ASSERT_EQ(
+            7, parseReply(data, reply("<version><number>2.0</number><build>9</build><optional>1</optional></version>",
+                                      alphaProduct, bundleList)));
         EXPECT_EQ(1, data.latestOptional);
         EXPECT_EQ(1u, data.products.size());
         EXPECT_EQ(2u, data.formats.size());
@@ -259,8 +285,9 @@ TEST(WebInstallerDataParseTest, TextsAreCutAndDefaulted)
     text = replaced(text, "<host>http://mirror.example.com</host>", "<host>HTTPS://m.example</host>");
     text = replaced(text, "<hash>NULL</hash>", "<hash>null</hash>");
     text = replaced(text, "<id>10</id><name>", "<name>");
-    text = replaced(text, "<hidden>no</hidden><published>yes</published><vendorId>3</vendorId><formatlist><format><id>1",
-                    "<formatlist><format><id>1");
+    text =
+        replaced(text, "<hidden>no</hidden><published>yes</published><vendorId>3</vendorId><formatlist><format><id>1",
+                 "<formatlist><format><id>1");
     WebInstallerData data(nullptr, nullptr);
     ASSERT_EQ(4, parseReply(data, text));
     ASSERT_EQ(2u, data.products.size());

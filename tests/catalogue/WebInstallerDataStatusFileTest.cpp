@@ -41,8 +41,11 @@ FileInfoEntry listed(const std::string& package, const std::string& version = "1
 
 json record(const std::string& package, const std::string& version, int64_t lastModified = 5)
 {
-    return json{{"Filename", "/x/" + package}, {"LastModified", lastModified}, {"Package", package},
-                {"Size", 1},                   {"Version", version}};
+    return json{{"Filename", "/x/" + package},
+                {"LastModified", lastModified},
+                {"Package", package},
+                {"Size", 1},
+                {"Version", version}};
 }
 
 // Runs `work` on a thread of its own; false when it still waited after a minute, on the pipe at
@@ -104,10 +107,12 @@ TEST_F(WebInstallerDataStatusFileTest, LivesInTheUserDataFolder)
 TEST_F(WebInstallerDataStatusFileTest, FirstSaveWritesTheExactLayout)
 {
     data.saveInstalledStatus(listed("A.vst3.mac64.ovpackage"), bundle, "1.2 \"beta\" \xc3\xa9");
-    struct stat info{};
+    struct stat info
+    {};
     ASSERT_EQ(0, stat(bundle.c_str(), &info));
-    const std::string expected = "[\n    {\n        \"Filename\": \"" + bundle + "\",\n        \"LastModified\": "
-                                 + std::to_string(info.st_mtim.tv_sec) + ",\n        \"Package\": \"A.vst3.mac64.ovpackage\",\n"
+    const std::string expected = "[\n    {\n        \"Filename\": \"" + bundle
+                                 + "\",\n        \"LastModified\": " + std::to_string(info.st_mtim.tv_sec)
+                                 + ",\n        \"Package\": \"A.vst3.mac64.ovpackage\",\n"
                                  + "        \"Size\": " + std::to_string(info.st_size) + ",\n"
                                  + "        \"Version\": \"1.2 \\\"beta\\\" \xc3\xa9\"\n    }\n]";
     EXPECT_EQ(expected, readText(path));
@@ -168,7 +173,8 @@ TEST_F(WebInstallerDataStatusFileTest, RecordRules)
         ASSERT_EQ(c.after.size(), items.size());
         for (size_t i = 0; i < items.size(); ++i) {
             const json& item = items[i];
-            const std::string package = item.is_object() && item.contains("Package") ? item["Package"].get<std::string>() : "-";
+            const std::string package =
+                item.is_object() && item.contains("Package") ? item["Package"].get<std::string>() : "-";
             EXPECT_EQ(c.after[i], package) << i;
             if (i == c.replaced) {
                 EXPECT_EQ("9.9", item["Version"]);
@@ -187,13 +193,15 @@ TEST_F(WebInstallerDataStatusFileTest, LoaderRestoresFromTheFirstMatchingRecord)
     data.products.back().packageBaseNames = {"Alpha"};
     data.products.back().downloadLocation = &data.downloadLocations[1];
     FileInfoMap& list = data.fileInfoMaps[1];
-    for (const std::string package : {"Alpha.vst3.mac64.ovpackage", "Alpha.au.mac64.ovpackage",
-                                      "Alpha.vst3.win64.ovpackage", "Alpha.odd.ovpackage", "Alpha.vst2.mac.ovpackage"}) {
+    for (const std::string package :
+         {"Alpha.vst3.mac64.ovpackage", "Alpha.au.mac64.ovpackage", "Alpha.vst3.win64.ovpackage", "Alpha.odd.ovpackage",
+          "Alpha.vst2.mac.ovpackage"}) {
         list["Alpha"][package] = listed(package, "1.3");
     }
     list["Alpha"]["Alpha.vst2.mac.ovpackage"].Filenames.clear();
     json document = json::array();
-    json weak = json{{"Package", "Alpha.vst3.mac64.ovpackage"}, {"Version", "1.2.0"}, {"Filename", "/no/such/Alpha.vst3"}};
+    json weak =
+        json{{"Package", "Alpha.vst3.mac64.ovpackage"}, {"Version", "1.2.0"}, {"Filename", "/no/such/Alpha.vst3"}};
     document.push_back(weak);
     document.push_back(record("Alpha.vst3.mac64.ovpackage", "1.3"));
     json noFilename = json{{"Package", "Alpha.au.mac64.ovpackage"}, {"Version", "1.0"}};

@@ -71,10 +71,22 @@ TEST(WebInstallerDataStatusTest, VersionComparison)
         int expected;
     };
     const Case cases[] = {
-        {"1.10", "1.9", 1},   {"1.2", "1.2.0", 0},    {"1.2", "1.2.1", -1}, {"1.2b", "1.2a", 1},
-        {"1.2b", "1.10", 1},  {"", "0", 0},           {"2", "", 1},         {"1.02", "1.2", 0},
-        {"1.4.2", "1.4.10", -1}, {"1.4.2", "1.4.1", 1}, {"1.4.2", "", 1},   {"0.0", "", 0},
-        {"1..2", "1.0.2", 0}, {"1. 2", "1.2", 0},     {"1.+2", "1.-2", 1},  {"1.2 ", "1.2", 1},
+        {"1.10", "1.9", 1},
+        {"1.2", "1.2.0", 0},
+        {"1.2", "1.2.1", -1},
+        {"1.2b", "1.2a", 1},
+        {"1.2b", "1.10", 1},
+        {"", "0", 0},
+        {"2", "", 1},
+        {"1.02", "1.2", 0},
+        {"1.4.2", "1.4.10", -1},
+        {"1.4.2", "1.4.1", 1},
+        {"1.4.2", "", 1},
+        {"0.0", "", 0},
+        {"1..2", "1.0.2", 0},
+        {"1. 2", "1.2", 0},
+        {"1.+2", "1.-2", 1},
+        {"1.2 ", "1.2", 1},
         {"99999999999999999999", "9223372036854775807", 0},
         {"1.\xc3\xa9", "1.z", 1},
     };
@@ -227,8 +239,8 @@ TEST(WebInstallerDataStatusTest, ScanRecordsInstalledMacPackages)
     // One record per found package, in the order found.
     const std::string status = readText(WebInstallerData::getLocalJsonPath());
     size_t at = 0;
-    for (const char* package : {"Current.vst3.mac64u2", "Old.vst3.mac64", "Newer.vst3.mac64", "NoKey.au.mac.",
-                                "NoKey.au.mac64"}) {
+    for (const char* package :
+         {"Current.vst3.mac64u2", "Old.vst3.mac64", "Newer.vst3.mac64", "NoKey.au.mac.", "NoKey.au.mac64"}) {
         SCOPED_TRACE(package);
         at = status.find(package, at);
         EXPECT_NE(std::string::npos, at);
@@ -266,7 +278,8 @@ TEST(WebInstallerDataStatusTest, RescanWritesTheFileOnlyWhenAFindingChanged)
     const std::string path = WebInstallerData::getLocalJsonPath();
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     const auto inode = [&path] {
-        struct stat info{};
+        struct stat info
+        {};
         return stat(path.c_str(), &info) == 0 ? info.st_ino : ino_t(0);
     };
 

@@ -148,7 +148,8 @@ TEST_F(WebInstallerDataUserDataTest, WritesTheSeventeenLinesAndReadsThemBack)
     EXPECT_EQ(expected.size(), stored.size());
     EXPECT_EQ(expected, rc4(stored, testKey()));
 
-    struct stat info {};
+    struct stat info
+    {};
     ASSERT_EQ(0, stat(KQWIDataHelper::getUserXMLFilename().c_str(), &info));
     EXPECT_EQ(0600u, info.st_mode & 0777);
     EXPECT_EQ(1u, settingsFiles());
@@ -192,16 +193,17 @@ TEST_F(WebInstallerDataUserDataTest, ReadingFailures)
     const Case cases[] = {
         {"complete", settingsText(allElements), true, true, "u@example.com", 2},
         {"not xml", "garbage", false, false, "", 0},
-        {"declaration before xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + settingsText(allElements), true, true,
-         "u@example.com", 2},
+        {"declaration before xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + settingsText(allElements), true,
+         true, "u@example.com", 2},
         {"username before agreement",
          settingsText("\t<username>u@example.com</username>\n\t<agreement>yes</agreement>\n"), false, false, "", 0},
-        {"stops at a missing element", settingsText("\t<agreement>yes</agreement>\n\t<username>u@example.com</username>\n"
-                                                    "\t<savePass>no</savePass>\n\t<vstpath>/v</vstpath>\n"),
+        {"stops at a missing element",
+         settingsText("\t<agreement>yes</agreement>\n\t<username>u@example.com</username>\n"
+                      "\t<savePass>no</savePass>\n\t<vstpath>/v</vstpath>\n"),
          false, true, "u@example.com", 0},
         {"no version", "<xml>" + allElements + "</xml>", true, false, "u@example.com", 2},
-        {"other version", "<xml><version><maj>1</maj><min>3</min><rev>0</rev></version>" + allElements + "</xml>",
-         true, false, "u@example.com", 2},
+        {"other version", "<xml><version><maj>1</maj><min>3</min><rev>0</rev></version>" + allElements + "</xml>", true,
+         false, "u@example.com", 2},
         {"incomplete version", "<xml><version><maj>1</maj><rev>0</rev></version>" + allElements + "</xml>", false,
          false, "u@example.com", 2},
         {"blank before an element", settingsText(" " + allElements), false, false, "", 0},

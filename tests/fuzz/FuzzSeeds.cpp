@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // A key of this program's own: the settings seed is the text the file holds deciphered.
-const uint8_t settingsKey[32] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16,
+const uint8_t settingsKey[32] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16,
                                  17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32};
 
 std::string readText(const std::string& path)
@@ -54,7 +54,8 @@ bool writeReplies(const CatalogueConfig& config, const fs::path& folder)
                         CatalogueReply::catalogue(config, "localhost:8443", "optional", true, signature))
            && writeText(folder / "mandatory-update",
                         CatalogueReply::catalogue(config, "", "mandatory", true, signature))
-           && writeText(folder / "incomplete", CatalogueReply::catalogue(config, "localhost:8443", "none", false, signature))
+           && writeText(folder / "incomplete",
+                        CatalogueReply::catalogue(config, "localhost:8443", "none", false, signature))
            && writeText(folder / "error", CatalogueReply::error(config.wrongPasswordMessage, signature));
 }
 

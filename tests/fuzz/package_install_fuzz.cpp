@@ -33,7 +33,7 @@ bool hasScripts(const uint8_t* image, size_t size)
     return false;
 }
 
-}
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

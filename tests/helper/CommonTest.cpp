@@ -38,7 +38,8 @@ TEST(CommonTest, TableTiesEachCommandToItsRight)
     }
     EXPECT_EQ("", Common::authorizationRightForCommand(kGetVersionSelector));
     int count = 0;
-    Common::enumerateRightsUsingBlock([&count](const std::string&, const std::string&, const std::string&) { ++count; });
+    Common::enumerateRightsUsingBlock(
+        [&count](const std::string&, const std::string&, const std::string&) { ++count; });
     EXPECT_EQ(3, count);
 }
 
@@ -63,12 +64,14 @@ TEST(CommonTest, SetupCreatesMissingRightsOnly)
     EXPECT_EQ("OV-Kitloom is trying to install packages.", definition.description);
 
     // A second run leaves existing rights alone; a removed right comes back.
-    struct stat before{};
+    struct stat before
+    {};
     ASSERT_EQ(0, stat(policyFile(root, install).c_str(), &before));
     ASSERT_EQ(errAuthorizationSuccess, AuthorizationRightRemove(authorization, repair.c_str()));
     EXPECT_EQ(errAuthorizationDenied, AuthorizationRightGet(repair.c_str(), nullptr));
     Common::setupAuthorizationRights(authorization);
-    struct stat after{};
+    struct stat after
+    {};
     ASSERT_EQ(0, stat(policyFile(root, install).c_str(), &after));
     EXPECT_EQ(before.st_ino, after.st_ino);
     EXPECT_EQ(errAuthorizationSuccess, AuthorizationRightGet(repair.c_str(), nullptr));

@@ -22,14 +22,10 @@ TEST(HelperFileOperationsTest, PathPredicates)
         bool inside;
     };
     const Case cases[] = {
-        {"/home/u/Library/x", "/home/u", true, true},
-        {"/home/u//Library/x/", "/home/u/", true, true},
-        {"/home/u", "/home/u", true, false},
-        {"/home/user2/x", "/home/u", true, false},
-        {"/home/u/../etc", "/home/u", false, false},
-        {"/home/u/./x", "/home/u", false, false},
-        {"home/u/x", "/home/u", false, false},
-        {"", "/home/u", false, false},
+        {"/home/u/Library/x", "/home/u", true, true}, {"/home/u//Library/x/", "/home/u/", true, true},
+        {"/home/u", "/home/u", true, false},          {"/home/user2/x", "/home/u", true, false},
+        {"/home/u/../etc", "/home/u", false, false},  {"/home/u/./x", "/home/u", false, false},
+        {"home/u/x", "/home/u", false, false},        {"", "/home/u", false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -43,7 +39,8 @@ TEST(HelperFileOperationsTest, PathPredicates)
 
 static uid_t ownerOf(const std::string& path)
 {
-    struct stat info{};
+    struct stat info
+    {};
     EXPECT_EQ(0, lstat(path.c_str(), &info)) << path;
     return info.st_uid;
 }
@@ -106,10 +103,9 @@ TEST(HelperFileOperationsTest, GuardedFoldersAreThoseOnlyRootAndTheUserCanChange
         bool guarded;
     };
     const Case cases[] = {
-        {"/roots", true},         {"/users", true},         {"/others", false},
-        {"/group", false},        {"/shared", false},       {"/shared/users", true},
-        {"/others/users", false}, {"/open/users", false},   {"/link", false},
-        {"/missing", false},
+        {"/roots", true},   {"/users", true},        {"/others", false},       {"/group", false},
+        {"/shared", false}, {"/shared/users", true}, {"/others/users", false}, {"/open/users", false},
+        {"/link", false},   {"/missing", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);

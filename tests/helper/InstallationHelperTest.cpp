@@ -65,8 +65,8 @@ TEST(InstallationHelperTest, AuthorizationDataOfWrongLengthIsParamError)
     InstallationHelper helper(infoPlist(), launchdPlist(true));
     for (size_t size : {0u, 31u, 33u}) {
         SCOPED_TRACE(size);
-        const XPCError error = helper.checkAuthorization(std::vector<uint8_t>(size, 0), kInstallPackageSelector,
-                                                         ownCaller());
+        const XPCError error =
+            helper.checkAuthorization(std::vector<uint8_t>(size, 0), kInstallPackageSelector, ownCaller());
         EXPECT_EQ(NSOSStatusErrorDomain, error.domain);
         EXPECT_EQ(-50, error.code);
         EXPECT_TRUE(error.userInfo.empty());

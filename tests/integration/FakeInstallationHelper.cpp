@@ -27,8 +27,7 @@ public:
 
     bool shouldAcceptNewConnection(XPCListener&, const XPCCaller&) override { return true; }
 
-    void handleCall(const XPCCaller&, const std::string& method, const std::vector<XPCValue>&,
-                    XPCReply reply) override
+    void handleCall(const XPCCaller&, const std::string& method, const std::vector<XPCValue>&, XPCReply reply) override
     {
         if (mode == "silent") {
             // Kept, since a reply dropped unanswered would send an error.

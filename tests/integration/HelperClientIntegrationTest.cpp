@@ -133,7 +133,9 @@ TEST_F(HelperClientTest, MissingHelperIsInstalledConnectedAndRepairedOnce)
     EXPECT_TRUE(fs::exists(installedHelper()));
 
     const std::string text = log();
-    EXPECT_NE(std::string::npos, text.find("INFO \n. . . . . . . . . . . . . . . . . . . . . . . . \nInitialize connection to helper tool"));
+    EXPECT_NE(
+        std::string::npos,
+        text.find("INFO \n. . . . . . . . . . . . . . . . . . . . . . . . \nInitialize connection to helper tool"));
     EXPECT_NE(std::string::npos, text.find("INFO Could not connect to helper tool"));
     EXPECT_NE(std::string::npos, text.find("INFO SMJobBless installation successful"));
     EXPECT_EQ(1u, occurrences(text, "Repair user data rights of OV-Kitloom"));
@@ -165,10 +167,12 @@ TEST_F(HelperClientTest, AnEarlyCallerWaitsForTheStartUpThread)
     KQWIInstallationHelperConnection connection;
     ASSERT_TRUE(waitFor([&connection] { return connection.requestState == 2; }, 10)) << log();
     EXPECT_EQ(KQWIInstallationHelperConnection::HelperAvailable, connection.ensureConnectionAvailable())
-        << connection.errorMessage << " " << connection.errorDetail << "\n" << log();
+        << connection.errorMessage << " " << connection.errorDetail << "\n"
+        << log();
     EXPECT_TRUE(connection.rightsRepaired);
     EXPECT_TRUE(connection.installPackageSync(packagePath, "Early", root, 0, 0))
-        << connection.errorMessage << " " << connection.errorDetail << "\n" << log();
+        << connection.errorMessage << " " << connection.errorDetail << "\n"
+        << log();
 }
 
 TEST_F(HelperClientTest, HelperOfAnotherVersionIsReplaced)
@@ -212,8 +216,8 @@ TEST_F(HelperClientTest, InstallsAWholePackageAndOneMemberOfABundleFile)
 
     const std::string memberTarget = root + "/member-target";
     fs::create_directories(memberTarget);
-    EXPECT_TRUE(connection.installPackageSync(bundlePath, "Member", memberTarget, static_cast<int>(member.size()),
-                                              offset))
+    EXPECT_TRUE(
+        connection.installPackageSync(bundlePath, "Member", memberTarget, static_cast<int>(member.size()), offset))
         << connection.errorDetail;
     EXPECT_TRUE(fs::exists(memberTarget + "/Member.component/Info.plist"));
     EXPECT_FALSE(fs::exists(memberTarget + "/Whole.component"));
@@ -352,7 +356,8 @@ void runLadderInBrokenBundle(const std::function<std::string()>& log)
     // An installation without a helper keeps the set-up's texts for the failure page. It waits
     // for the start-up thread first, so the texts are read after that thread wrote them.
     EXPECT_FALSE(connection.installPackageSync("/nonexistent.ovpackage", "Demo", "", 0, 0));
-    EXPECT_EQ("Error: Cannot install OV-InstallationHelper daemon. (DaemonInstallationError 1)", connection.errorMessage);
+    EXPECT_EQ("Error: Cannot install OV-InstallationHelper daemon. (DaemonInstallationError 1)",
+              connection.errorMessage);
     EXPECT_EQ("Please remove \"/Library/PrivilegedHelperTools/com.orvanta.ov-installationhelper\" manually from your "
               "system and restart the Kitloom.",
               connection.errorDetail);
@@ -421,11 +426,13 @@ bool approvePkexec(const std::string& root)
     }
     std::ofstream(path + ".new") << policy;
     fs::rename(path + ".new", path);
-    return waitFor([] {
-        const ProgramRun listing =
-            runProgram({"/usr/bin/pkaction", "--action-id", "org.freedesktop.policykit.exec", "--verbose"});
-        return listing.output.find("implicit any:      yes") != std::string::npos;
-    }, 10);
+    return waitFor(
+        [] {
+            const ProgramRun listing =
+                runProgram({"/usr/bin/pkaction", "--action-id", "org.freedesktop.policykit.exec", "--verbose"});
+            return listing.output.find("implicit any:      yes") != std::string::npos;
+        },
+        10);
 }
 
 } // namespace

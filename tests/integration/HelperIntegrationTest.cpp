@@ -52,8 +52,8 @@ class BackgroundProgram
 public:
     BackgroundProgram(std::vector<std::string> arguments, const std::string& user)
     {
-        arguments.insert(arguments.begin(), {"/usr/bin/setpriv", "--reuid=" + user, "--regid=" + user,
-                                             "--clear-groups"});
+        arguments.insert(arguments.begin(),
+                         {"/usr/bin/setpriv", "--reuid=" + user, "--regid=" + user, "--clear-groups"});
         int pipeFds[2];
         if (pipe(pipeFds) != 0)
             return;
@@ -88,7 +88,8 @@ public:
     {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
         while (occurrences(printed, text) < count) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
             if (left.count() <= 0 || !readSome(static_cast<int>(left.count())))
                 return false;
         }
@@ -152,7 +153,8 @@ static void copyExecutable(const std::string& from, const std::string& to)
 static std::string infoPlist(const std::string& identifier)
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
-           "<key>CFBundleIdentifier</key><string>" + identifier + "</string>\n</dict>\n</plist>\n";
+           "<key>CFBundleIdentifier</key><string>"
+           + identifier + "</string>\n</dict>\n</plist>\n";
 }
 
 class HelperIntegration : public ::testing::Test
@@ -160,10 +162,10 @@ class HelperIntegration : public ::testing::Test
 protected:
     std::string root;
     std::string testUser;
-    std::string appFolder;   // "<root>/Applications/", with its final slash
-    std::string bundle;      // appFolder + "OV-Kitloom.app"
-    std::string client;      // the test client inside the bundle
-    std::string rootHome;    // root's home below the system root
+    std::string appFolder; // "<root>/Applications/", with its final slash
+    std::string bundle;    // appFolder + "OV-Kitloom.app"
+    std::string client;    // the test client inside the bundle
+    std::string rootHome;  // root's home below the system root
 
     void SetUp() override
     {
@@ -179,8 +181,7 @@ protected:
                                    "/flood", "/their-root", "/open-root", "/package-folder", "/package-fifo"})
             fs::remove_all(root + folder);
         for (const fs::directory_entry& entry : fs::directory_iterator(root)) {
-            if (entry.is_regular_file() && entry.path().filename() != "bus.conf"
-                && entry.path().extension() != ".log")
+            if (entry.is_regular_file() && entry.path().filename() != "bus.conf" && entry.path().extension() != ".log")
                 fs::remove(entry.path());
         }
         appFolder = root + "/Applications/";
@@ -207,8 +208,7 @@ protected:
         copyExecutable(OV_TEST_HELPER, contents + "/Library/LaunchServices/" + kLabel);
         copyExecutable(OV_TEST_REMOVER, contents + "/Library/Executables/OV-InstallationHelperRemover");
         for (const char* command : {"launchctl", "security", "rm"})
-            copyExecutable(std::string(OV_TEST_COMMANDS) + "/" + command,
-                           contents + "/Library/Commands/" + command);
+            copyExecutable(std::string(OV_TEST_COMMANDS) + "/" + command, contents + "/Library/Commands/" + command);
         return contents + "/MacOS/helper_test_client";
     }
 
@@ -285,7 +285,8 @@ protected:
 
 static uid_t ownerOf(const std::string& path)
 {
-    struct stat info{};
+    struct stat info
+    {};
     return lstat(path.c_str(), &info) == 0 ? info.st_uid : static_cast<uid_t>(-1);
 }
 
@@ -334,8 +335,8 @@ TEST_F(HelperIntegration, InstallOfBundleMemberReadsExactRange)
 TEST_F(HelperIntegration, OrdinaryUserIsRefusedByPolkitAndNothingIsWritten)
 {
     const std::string package = writePackage("c");
-    const ProgramRun run = runProgram({client, "install", package, "", "0", "0", testUser, userHome(testUser)},
-                               testUser);
+    const ProgramRun run =
+        runProgram({client, "install", package, "", "0", "0", testUser, userHome(testUser)}, testUser);
     EXPECT_TRUE(contains(run.output, "reply error NSOSStatusErrorDomain -6000")) << run.output;
     EXPECT_FALSE(fs::exists(auRoot()));
     EXPECT_FALSE(fs::exists(root + "/post-c.txt"));
@@ -432,12 +433,13 @@ TEST_F(HelperIntegration, ExchangeWithBadPackageFailsAndGivesNothingAway)
     writeText(marker, "x");
     ASSERT_EQ(0, chown(marker.c_str(), 65534, 65534));
     writeText(root + "/bad.ovpackage", "not a package");
-    const ProgramRun run = runProgram({client, "exchange", root + "/bad.ovpackage", "OV-Kitloom.app",
-                                "ov-kitloom_old.app", appFolder, "root"});
+    const ProgramRun run = runProgram(
+        {client, "exchange", root + "/bad.ovpackage", "OV-Kitloom.app", "ov-kitloom_old.app", appFolder, "root"});
     EXPECT_TRUE(contains(run.output, "reply error com.orvanta.ov-installationhelper -1 App exchanging failed|\n"))
         << run.output;
     // The rename is not undone; only a successful exchange gives its bundles to the caller.
-    struct stat info{};
+    struct stat info
+    {};
     ASSERT_EQ(0, stat((appFolder + "ov-kitloom_old.app/Contents/Resources/owned-by-nobody").c_str(), &info));
     EXPECT_EQ(65534u, info.st_uid);
 }
@@ -493,7 +495,8 @@ TEST_F(HelperIntegration, RepairGivesDataToUserAndRemovesOldBundle)
     run = runProgram({client, "repair", cache, state, appFolder, "ov-kitloom_old.app", "root"});
     EXPECT_TRUE(contains(run.output, "reply nil")) << run.output;
     EXPECT_FALSE(fs::exists(appFolder + "OV-Kitloom_old.app"));
-    struct stat info{};
+    struct stat info
+    {};
     ASSERT_EQ(0, stat((cache + "ov.info").c_str(), &info));
     EXPECT_EQ(0u, info.st_uid);
     ASSERT_EQ(0, stat((state + "window").c_str(), &info));
@@ -522,7 +525,8 @@ TEST_F(HelperIntegration, RepairRefusesPathsOutsideCallersHomeAndBundle)
         const ProgramRun run = runProgram({client, "repair", c.dataCache, cache, c.appPath, "", "root"});
         EXPECT_TRUE(contains(run.output, "Repair refused")) << run.output;
     }
-    struct stat info{};
+    struct stat info
+    {};
     ASSERT_EQ(0, stat((outside + "passwd").c_str(), &info));
     EXPECT_EQ(65534u, info.st_uid);
 }
@@ -583,10 +587,9 @@ TEST_F(HelperIntegration, RightsSetupRefusedForOrdinaryUserEndsQuietly)
 // The process that owns the helper's bus name, as the bus reports it.
 static pid_t helperProcess()
 {
-    const ProgramRun run = runProgram({"/usr/bin/dbus-send", "--system", "--print-reply",
-                                       "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                       "org.freedesktop.DBus.GetConnectionUnixProcessID",
-                                       "string:" + kLabel});
+    const ProgramRun run =
+        runProgram({"/usr/bin/dbus-send", "--system", "--print-reply", "--dest=org.freedesktop.DBus",
+                    "/org/freedesktop/DBus", "org.freedesktop.DBus.GetConnectionUnixProcessID", "string:" + kLabel});
     const size_t at = run.output.find("uint32 ");
     return at == std::string::npos ? 0 : static_cast<pid_t>(std::stol(run.output.substr(at + 7)));
 }
@@ -604,7 +607,9 @@ TEST_F(HelperIntegration, KilledHelperAndVanishedClientLeaveTheServiceUsable)
     // The helper dies in the middle of an installation: the caller hears of it, and the next
     // request starts a fresh helper.
     ProgramRun interrupted;
-    std::thread installing([&] { interrupted = runProgram({client, "install", slow, "", "0", "0", "root", rootHome}); });
+    std::thread installing([&] {
+        interrupted = runProgram({client, "install", slow, "", "0", "0", "root", rootHome});
+    });
     ASSERT_TRUE(waitFor(started));
     const pid_t helper = helperProcess();
     ASSERT_GT(helper, 0);
@@ -636,8 +641,7 @@ TEST_F(HelperIntegration, CallerWhoNeverAnswersItsAgentStallsNobodyElse)
     // An ordinary user registers an authentication agent for its own process that never
     // answers, then sends more installs at once than a user may have served.
     const std::string theirs = writePackage("unanswered");
-    BackgroundProgram stalling({client, "install-unanswered", "12", theirs, "", "0", "0", testUser,
-                                userHome(testUser)},
+    BackgroundProgram stalling({client, "install-unanswered", "12", theirs, "", "0", "0", testUser, userHome(testUser)},
                                testUser);
     ASSERT_TRUE(stalling.waitFor("agent registered", 1, 20)) << stalling.text();
     ASSERT_TRUE(stalling.waitFor("agent asked", 1, 20)) << stalling.text();
@@ -723,7 +727,8 @@ TEST_F(HelperIntegration, EntriesPlantedAtScriptPathsInTheSharedFolderAreNeverRu
     EXPECT_EQ("echo theirs >> \"" + log + "\"\n", readText(theirs));
     EXPECT_EQ("root's own", readText(victim));
     for (const std::string& planted : {fifo, theirs, linked}) {
-        struct stat info{};
+        struct stat info
+        {};
         ASSERT_EQ(0, lstat(planted.c_str(), &info)) << planted;
         EXPECT_EQ(other->pw_uid, info.st_uid) << planted;
     }
@@ -841,9 +846,9 @@ TEST_F(HelperIntegration, LocationSevenInstallsBesideWhatOthersMadeInTheSharedFo
     ASSERT_EQ(0, runProgram({"mkdir", "-m", "0777", squatted}, other).status);
     ASSERT_EQ(0, runProgram({"mkdir", squatted + "/readme.txt"}, other).status);
     const std::string theirScript = "echo \"theirs $(id -u)\" >> \"" + log + "\"\n";
-    ASSERT_EQ(0, runProgram({"/bin/sh", "-c", "cat > \"$0\"; chmod 0777 \"$0\"", squatted + "/setup.sh"}, other,
-                            theirScript)
-                     .status);
+    ASSERT_EQ(
+        0, runProgram({"/bin/sh", "-c", "cat > \"$0\"; chmod 0777 \"$0\"", squatted + "/setup.sh"}, other, theirScript)
+               .status);
 
     KQPackageWriter writer;
     writer.location = 7;
@@ -866,7 +871,8 @@ TEST_F(HelperIntegration, LocationSevenInstallsBesideWhatOthersMadeInTheSharedFo
     ASSERT_EQ(2u, fresh.size());
     std::string expected;
     for (const std::string& folder : fresh) {
-        struct stat info{};
+        struct stat info
+        {};
         ASSERT_EQ(0, lstat(folder.c_str(), &info));
         EXPECT_TRUE(S_ISDIR(info.st_mode));
         EXPECT_EQ(0u, info.st_uid);
@@ -916,12 +922,17 @@ TEST_F(HelperIntegration, UpdateAndRepairTouchOnlyTheCallersOwnBundle)
     };
     const Case cases[] = {
         {"exchange naming another user's folder as the old bundle",
-         {"exchange", root + "/missing.ovpackage", "OV-Kitloom.app", "attdir", shared, approved}, "App exchanging failed"},
+         {"exchange", root + "/missing.ovpackage", "OV-Kitloom.app", "attdir", shared, approved},
+         "App exchanging failed"},
         {"exchange in a folder others can write",
-         {"exchange", update, "OV-Kitloom.app", "ov-kitloom_old.app", shared, approved}, "App exchanging failed"},
-        {"repair naming another user's folder", {"repair", cache, state, shared, "attdir2", approved}, "Repair refused"},
+         {"exchange", update, "OV-Kitloom.app", "ov-kitloom_old.app", shared, approved},
+         "App exchanging failed"},
+        {"repair naming another user's folder",
+         {"repair", cache, state, shared, "attdir2", approved},
+         "Repair refused"},
         {"repair in a folder others can write",
-         {"repair", cache, state, shared, "ov-kitloom_old.app", approved}, "Repair refused"},
+         {"repair", cache, state, shared, "ov-kitloom_old.app", approved},
+         "Repair refused"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -941,8 +952,8 @@ TEST_F(HelperIntegration, UpdateAndRepairTouchOnlyTheCallersOwnBundle)
     const std::string own = root + "/Users/" + approved + "/Apps/";
     const std::string ownClient = makeBundle(own + "OV-Kitloom.app", OV_TEST_BUNDLE_IDENTIFIER);
     giveTree(root + "/Users/" + approved, approved);
-    ProgramRun run = runProgram({ownClient, "exchange", update, "OV-Kitloom.app", "ov-kitloom_old.app", own, approved},
-                                approved);
+    ProgramRun run =
+        runProgram({ownClient, "exchange", update, "OV-Kitloom.app", "ov-kitloom_old.app", own, approved}, approved);
     EXPECT_TRUE(contains(run.output, "reply nil")) << run.output;
     EXPECT_EQ("new", readText(own + "OV-Kitloom.app/Contents/Version.txt"));
     EXPECT_EQ(uidOf(approved), ownerOf(own + "OV-Kitloom.app/Contents/Version.txt"));
@@ -985,10 +996,9 @@ TEST_F(HelperIntegration, BlessInstallsOnlyTheCheckedBytesAndOnlyInRootsOwnRoot)
     writeText(helper, genuine);
     const std::string victim = root + "/victim";
     writeText(victim, "root's own");
-    const std::vector<std::string> written = {
-        installed, root + "/Library/LaunchDaemons/" + kLabel + ".plist",
-        root + "/usr/share/dbus-1/system.d/" + kLabel + ".conf",
-        root + "/usr/share/dbus-1/system-services/" + kLabel + ".service"};
+    const std::vector<std::string> written = {installed, root + "/Library/LaunchDaemons/" + kLabel + ".plist",
+                                              root + "/usr/share/dbus-1/system.d/" + kLabel + ".conf",
+                                              root + "/usr/share/dbus-1/system-services/" + kLabel + ".service"};
     for (const std::string& path : written)
         fs::create_symlink(victim, path + ".new");
     run = runProgram({commands + "launchctl", "bless", helper, kLabel, checked, root});

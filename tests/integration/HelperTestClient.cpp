@@ -64,8 +64,8 @@ static std::vector<GDBusMethodInvocation*> unansweredRequests;
 static std::atomic<int> agentAsked{0};
 static std::atomic<int> agentCancelled{0};
 
-static void onAgentCall(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
-                        GVariant*, GDBusMethodInvocation* invocation, gpointer)
+static void onAgentCall(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method, GVariant*,
+                        GDBusMethodInvocation* invocation, gpointer)
 {
     if (g_strcmp0(method, "BeginAuthentication") == 0) {
         unansweredRequests.push_back(invocation);
@@ -93,7 +93,8 @@ static bool startSilentAgent()
         GDBusNodeInfo* info = bus != nullptr ? g_dbus_node_info_new_for_xml(kAgentXML, &error) : nullptr;
         const bool exported = info != nullptr
                               && g_dbus_connection_register_object(bus, kAgentPath, info->interfaces[0], &agentVtable,
-                                                                   nullptr, nullptr, &error) != 0;
+                                                                   nullptr, nullptr, &error)
+                                     != 0;
         uint64_t startTime = 0;
         processStartTime(getpid(), startTime);
         GVariantBuilder details;
@@ -103,11 +104,11 @@ static bool startSilentAgent()
         g_variant_builder_add(&details, "{sv}", "uid", g_variant_new_int32(static_cast<gint32>(getuid())));
         GVariant* reply = nullptr;
         if (exported)
-            reply = g_dbus_connection_call_sync(
-                bus, "org.freedesktop.PolicyKit1", "/org/freedesktop/PolicyKit1/Authority",
-                "org.freedesktop.PolicyKit1.Authority", "RegisterAuthenticationAgent",
-                g_variant_new("((sa{sv})ss)", "unix-process", &details, "C", kAgentPath), nullptr,
-                G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, &error);
+            reply =
+                g_dbus_connection_call_sync(bus, "org.freedesktop.PolicyKit1", "/org/freedesktop/PolicyKit1/Authority",
+                                            "org.freedesktop.PolicyKit1.Authority", "RegisterAuthenticationAgent",
+                                            g_variant_new("((sa{sv})ss)", "unix-process", &details, "C", kAgentPath),
+                                            nullptr, G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, &error);
         else
             g_variant_builder_clear(&details);
         if (error != nullptr)
@@ -145,8 +146,8 @@ static void openFloodConnection(FloodConnection& slot, std::mutex& mutex, std::c
     };
     slot.connection->setInvalidationHandler(end);
     slot.connection->resume();
-    slot.connection->sendMessage(kGetVersionMethod, {}, [end](const std::vector<XPCValue>&) { end(); },
-                                 [end](const XPCError&) { end(); });
+    slot.connection->sendMessage(
+        kGetVersionMethod, {}, [end](const std::vector<XPCValue>&) { end(); }, [end](const XPCError&) { end(); });
 }
 
 static int flood(int count)
@@ -247,8 +248,7 @@ int main(int argc, char** argv)
         return flood(std::stoi(args[1]));
     if (command == "bless") {
         std::string error;
-        const bool blessed = SMJobBless(kSMDomainSystemLaunchd, kInstallationHelperServiceName,
-                                        authorization, &error);
+        const bool blessed = SMJobBless(kSMDomainSystemLaunchd, kInstallationHelperServiceName, authorization, &error);
         std::printf("%s %s\n", blessed ? "blessed" : "refused", error.c_str());
         return 0;
     }
@@ -290,27 +290,31 @@ int main(int argc, char** argv)
         printLine("agent registered");
         count = std::stoi(arg(1));
         for (int i = 0; i < count; ++i) {
-            connection.sendMessage(kInstallPackageMethod,
-                                   {arg(2), arg(3), static_cast<int64_t>(std::stoll(arg(4))),
-                                    static_cast<int64_t>(std::stoll(arg(5))), arg(6), arg(7), ownForm(authorization)},
-                                   [&](const std::vector<XPCValue>& values) {
-                                       std::lock_guard<std::mutex> guard(outputMutex);
-                                       printError(std::get<XPCError>(values[0]));
-                                       std::fflush(stdout);
-                                       if (++answered == count)
-                                           finish();
-                                   },
-                                   [&](const XPCError& error) {
-                                       printLine("proxy-error " + std::to_string(error.code));
-                                       if (++answered == count)
-                                           finish();
-                                   });
+            connection.sendMessage(
+                kInstallPackageMethod,
+                {arg(2), arg(3), static_cast<int64_t>(std::stoll(arg(4))), static_cast<int64_t>(std::stoll(arg(5))),
+                 arg(6), arg(7), ownForm(authorization)},
+                [&](const std::vector<XPCValue>& values) {
+                    std::lock_guard<std::mutex> guard(outputMutex);
+                    printError(std::get<XPCError>(values[0]));
+                    std::fflush(stdout);
+                    if (++answered == count)
+                        finish();
+                },
+                [&](const XPCError& error) {
+                    printLine("proxy-error " + std::to_string(error.code));
+                    if (++answered == count)
+                        finish();
+                });
         }
     } else if (command == "version") {
-        connection.sendMessage(kGetVersionMethod, {}, [&](const std::vector<XPCValue>& values) {
-            std::printf("reply version %s\n", std::get<std::string>(values[0]).c_str());
-            finish();
-        }, onError);
+        connection.sendMessage(
+            kGetVersionMethod, {},
+            [&](const std::vector<XPCValue>& values) {
+                std::printf("reply version %s\n", std::get<std::string>(values[0]).c_str());
+                finish();
+            },
+            onError);
     } else if (command == "install") {
         connection.sendMessage(kInstallPackageMethod,
                                {arg(1), arg(2), static_cast<int64_t>(std::stoll(arg(3))),

@@ -36,8 +36,8 @@ std::map<std::string, std::string> tree(const std::string& folder)
     std::map<std::string, std::string> entries;
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
         const std::string mode = std::to_string(static_cast<unsigned>(entry.status().permissions()));
-        const std::vector<uint8_t> bytes = entry.is_regular_file() ? readBytes(entry.path().string())
-                                                                   : std::vector<uint8_t>();
+        const std::vector<uint8_t> bytes =
+            entry.is_regular_file() ? readBytes(entry.path().string()) : std::vector<uint8_t>();
         entries[fs::relative(entry.path(), folder).string()] = mode + ":" + std::string(bytes.begin(), bytes.end());
     }
     return entries;

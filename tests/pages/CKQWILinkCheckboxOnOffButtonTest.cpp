@@ -35,8 +35,7 @@ CRect inParent(const VSTGUI::CView* part)
 } // namespace
 
 class CKQWILinkCheckboxOnOffButtonTest : public KQWITreeEntryFixture
-{
-};
+{};
 
 TEST_F(CKQWILinkCheckboxOnOffButtonTest, RowPartsLieSideBySide)
 {
@@ -71,8 +70,8 @@ TEST_F(CKQWILinkCheckboxOnOffButtonTest, RowPartsLieSideBySide)
     // A row built alone, without any bitmap, is all text.
     VSTGUI::CViewContainer container(CRect(0, 0, 300, 100));
     container.remember();
-    auto* bare = new CKQWILinkCheckboxOnOffButton(CRect(10, 20, 110, 46), &container, nullptr, "Bare", nullptr,
-                                                  nullptr, nullptr, nullptr);
+    auto* bare = new CKQWILinkCheckboxOnOffButton(CRect(10, 20, 110, 46), &container, nullptr, "Bare", nullptr, nullptr,
+                                                  nullptr, nullptr);
     EXPECT_TRUE(container.isChild(bare));
     EXPECT_EQ(nullptr, bare->checkbox);
     EXPECT_EQ(CRect(0, 2, 100, 22), bare->label->getViewSize());
@@ -90,7 +89,14 @@ TEST_F(CKQWILinkCheckboxOnOffButtonTest, UpdateBadgeForATickedFormatSitsInTheLef
     data->formats.emplace_back(1, "AAX Native", "aaxnative").selected = true;
     data->formats.emplace_back(2, "VST3", "vst3").selected = false;
     data->formats.emplace_back(3, "AU", "au").selected = true;
-    struct Case { const char* what; const char* package; bool update; bool withData; bool badge; };
+    struct Case
+    {
+        const char* what;
+        const char* package;
+        bool update;
+        bool withData;
+        bool badge;
+    };
     const Case cases[] = {
         {"AAX DSP update, AAX Native ticked", "Chorus.aaxdsp.mac64.ovpackage", true, true, true},
         {"update of an unticked format", "Chorus.vst3.mac64.ovpackage", true, true, false},

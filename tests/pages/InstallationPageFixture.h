@@ -34,8 +34,8 @@ inline std::vector<uint8_t> readBytes(const std::string& path)
 
 inline void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes)
 {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 // A Mac VST3 package of one plug-in bundle, `folder` (say "Alpha.vst3"), with an Info.plist of
@@ -51,7 +51,8 @@ inline std::vector<uint8_t> pluginPackage(const std::string& folder, uint32_t la
     writer.addDirectory(folder + "/Contents", 0755);
     writer.addFile(folder + "/Contents/Info.plist",
                    "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>"
-                   "<key>CFBundleShortVersionString</key><string>" + version + "</string></dict></plist>",
+                   "<key>CFBundleShortVersionString</key><string>"
+                       + version + "</string></dict></plist>",
                    0644);
     for (int i = 0; i < files; ++i)
         writer.addFile(folder + "/Contents/preset" + std::to_string(i) + ".xml",

@@ -330,8 +330,7 @@ TEST_F(KQWIPageDownloadWorkerTest, ASizeBeyondMemoryAloneSaysSoInsteadOfBlamingT
 
     runToCompletion();
     EXPECT_TRUE(data->downloadedPaths.empty());
-    EXPECT_EQ("Package too large.; The package does not fit in the memory of this computer.",
-              textOf(page->line2Label));
+    EXPECT_EQ("Package too large.; The package does not fit in the memory of this computer.", textOf(page->line2Label));
 }
 
 namespace {
@@ -371,18 +370,19 @@ TEST_F(KQWIPageDownloadWorkerTest, PauseHoldsTheTransferAndResumeFinishesIt)
     Bytes served;
     WebService holding;
     const OpenOnExit openOnExit{gate};
-    holding.addRoute("GET", "/" + folder + "/SlowReverb.vst3.mac64u2.ovpackage", [&](const WebRequest&, WebReply& reply) {
-        reply.contentType = "application/octet-stream";
-        reply.stream(static_cast<int64_t>(served.size()), [&](WebReplyStream& out) {
-            std::unique_lock<std::mutex> lock(gate.mutex);
-            ++gate.requests;
-            gate.changed.notify_all();
-            // Bounded, so that a test that never opens the gate fails rather than hangs.
-            gate.changed.wait_for(lock, std::chrono::seconds(60), [&] { return gate.opened; });
-            lock.unlock();
-            return out.write(served.data(), served.size());
-        });
-    });
+    holding.addRoute("GET", "/" + folder + "/SlowReverb.vst3.mac64u2.ovpackage",
+                     [&](const WebRequest&, WebReply& reply) {
+                         reply.contentType = "application/octet-stream";
+                         reply.stream(static_cast<int64_t>(served.size()), [&](WebReplyStream& out) {
+                             std::unique_lock<std::mutex> lock(gate.mutex);
+                             ++gate.requests;
+                             gate.changed.notify_all();
+                             // Bounded, so that a test that never opens the gate fails rather than hangs.
+                             gate.changed.wait_for(lock, std::chrono::seconds(60), [&] { return gate.opened; });
+                             lock.unlock();
+                             return out.write(served.data(), served.size());
+                         });
+                     });
     std::string error;
     ASSERT_TRUE(holding.start(service.certificateFile, service.keyFile, 0, error)) << error;
     addLocation("Release", "", "localhost:" + std::to_string(holding.port()));

@@ -46,9 +46,8 @@ TEST(KQWIPageInstallationEditorTest, ExportRunsFromTheEditorsTargetsToTheComplet
     data->installationType = 1;
     data->destinationPlatform = 0;
     data->replyText = "<catalogue/>";
-    CNewFileSelector::setModalHandler([&root](const CNewFileSelector::Request&) {
-        return std::vector<std::string>{root.home() + "/Installer"};
-    });
+    CNewFileSelector::setModalHandler(
+        [&root](const CNewFileSelector::Request&) { return std::vector<std::string>{root.home() + "/Installer"}; });
 
     editor.CheckForVST2Win();
     CNewFileSelector::setModalHandler({});

@@ -50,14 +50,26 @@ TEST_F(InstallationPageTest, IdleStepShowsTheLastStatusPost)
     };
     // Each case starts from what the one before left.
     const Case cases[] = {
-        {"installing", {"Installing Alpha (VST3)", InstallationStatus::stateInstalling, 0.375f}, true, 0.375f,
+        {"installing",
+         {"Installing Alpha (VST3)", InstallationStatus::stateInstalling, 0.375f},
+         true,
+         0.375f,
          "Installing Alpha (VST3) (37%)"},
-        {"exporting, clamped above", {"Exporting Beta", InstallationStatus::stateExporting, 1.5f}, true, 1.0f,
+        {"exporting, clamped above",
+         {"Exporting Beta", InstallationStatus::stateExporting, 1.5f},
+         true,
+         1.0f,
          "Exporting Beta (100%)"},
-        {"clamped below", {"Installing...", InstallationStatus::stateInstalling, -0.5f}, true, 0.0f,
+        {"clamped below",
+         {"Installing...", InstallationStatus::stateInstalling, -0.5f},
+         true,
+         0.0f,
          "Installing... (0%)"},
         {"finished hides the bar", {"", InstallationStatus::stateFinished, 0.0f}, false, 0.0f, "Installing... (0%)"},
-        {"nothing yet changes nothing", {"Ignored", InstallationStatus::stateNothing, 0.9f}, false, 0.0f,
+        {"nothing yet changes nothing",
+         {"Ignored", InstallationStatus::stateNothing, 0.9f},
+         false,
+         0.0f,
          "Installing... (0%)"},
     };
     for (const Case& c : cases) {

@@ -82,7 +82,10 @@ TEST_F(KQWIPageInstallationWorkerTest, ImportOfTwoFilesAndAThreeMemberBundle)
 
     EXPECT_EQ((std::vector<std::pair<int, int>>{{8, KQWIPageInstallation::resultInstalled}}),
               runImport({first, second, bundle}));
-    expectPosts({{"Installing...", 0.0f}, {"Installing...", 0.2f}, {"Installing... ", 0.6f}, {"Installing... ", 0.8f},
+    expectPosts({{"Installing...", 0.0f},
+                 {"Installing...", 0.2f},
+                 {"Installing... ", 0.6f},
+                 {"Installing... ", 0.8f},
                  {"Installing... ", 1.0f}});
     const uint64_t start = 16 + 8;
     const std::vector<Installation> expected = {
@@ -162,19 +165,40 @@ TEST_F(KQWIPageInstallationWorkerTest, DamagedImportEndsTheRunWithTheCheckTexts)
         const char* detail;
     };
     const Case cases[] = {
-        {"package file with a broken digest", {file("bad.ovpackage", badDigest), file("good.ovpackage", good)}, 0,
-         "File corrupted.", "Installer was corrupted."},
-        {"package file that is no package", {file("good.ovpackage", good), file("foreign.ovpackage", badMagic)}, 1,
-         "Invalid Package", "This is not a valid ovpackage file."},
-        {"package file too short for the check", {file("tiny.ovpackage", tiny)}, 0, "Invalid Package",
+        {"package file with a broken digest",
+         {file("bad.ovpackage", badDigest), file("good.ovpackage", good)},
+         0,
+         "File corrupted.",
+         "Installer was corrupted."},
+        {"package file that is no package",
+         {file("good.ovpackage", good), file("foreign.ovpackage", badMagic)},
+         1,
+         "Invalid Package",
          "This is not a valid ovpackage file."},
-        {"member with a broken digest", {file("a.ovbundle", bundleOf({good, badDigest, good}, "x"))}, 1,
-         "File corrupted.", "Installer was corrupted."},
-        {"bundle ends inside its last member", {file("b.ovbundle", truncated)}, 2, "File corrupted.",
+        {"package file too short for the check",
+         {file("tiny.ovpackage", tiny)},
+         0,
+         "Invalid Package",
+         "This is not a valid ovpackage file."},
+        {"member with a broken digest",
+         {file("a.ovbundle", bundleOf({good, badDigest, good}, "x"))},
+         1,
+         "File corrupted.",
+         "Installer was corrupted."},
+        {"bundle ends inside its last member",
+         {file("b.ovbundle", truncated)},
+         2,
+         "File corrupted.",
          "Filesize mismatch."},
-        {"member claiming more than the bundle holds", {file("c.ovbundle", bundleOf({good, hugeSize}, ""))}, 1,
-         "File corrupted.", "Filesize mismatch."},
-        {"count past the last member", {file("d.ovbundle", bundleOf({good}, ""))}, 1, "File corrupted.",
+        {"member claiming more than the bundle holds",
+         {file("c.ovbundle", bundleOf({good, hugeSize}, ""))},
+         1,
+         "File corrupted.",
+         "Filesize mismatch."},
+        {"count past the last member",
+         {file("d.ovbundle", bundleOf({good}, ""))},
+         1,
+         "File corrupted.",
          "Filesize mismatch."},
     };
     // The last bundle claims two members but holds one.
@@ -249,8 +273,7 @@ TEST_F(KQWIPageInstallationWorkerTest, WhatTookAnImportedFilesPlaceSinceTheImpor
         {"package file of 2 TiB, as its header says", "h.ovpackage", huge, grown, "Package too large.",
          "The package does not fit in the memory of this computer."},
         {"pipe for the bundle", "p.ovbundle", bundleOf({good}, ""), pipe, "File corrupted.", "Filesize mismatch."},
-        {"folder for the bundle", "f.ovbundle", bundleOf({good}, ""), folder, "File corrupted.",
-         "Filesize mismatch."},
+        {"folder for the bundle", "f.ovbundle", bundleOf({good}, ""), folder, "File corrupted.", "Filesize mismatch."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

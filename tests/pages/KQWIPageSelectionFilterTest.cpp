@@ -54,7 +54,9 @@ TEST_F(KQWIPageSelectionFilterTest, FormatMatchDependsOnTheOfferedPackageKeysPer
         {"VST3 only for Windows 64-bit", &win64Only, {false, true, true, false, false}},
         {"AAX Native only as plain Windows", &product("Plain Win"), {false, true, true, true, false}},
         {"AAX Native listed, AAX DSP package on the Mac", &product("Dsp Mac"), {true, false, false, false, false}},
-        {"AAX DSP package without the AAX Native format listed", &product("Dsp Unlisted"), {false, false, false, false, false}},
+        {"AAX DSP package without the AAX Native format listed",
+         &product("Dsp Unlisted"),
+         {false, false, false, false, false}},
         {"standard keys never match Venue", &venue, {true, false, false, false, false}},
     };
     for (const Case& c : cases)

@@ -96,7 +96,8 @@ TEST_F(KQWIPageSelectionInfoTest, DescriptionWrapsAt56AndKeepsALongWordWhole)
     access.infoImage()->setVisible(false);
     access.infoText() = word;
     page->updateInfoScrollView("", nullptr, "", "");
-    EXPECT_EQ((std::vector<std::string>{word.substr(0, 56), word.substr(56, 56), word.substr(112)}), descriptionLines());
+    EXPECT_EQ((std::vector<std::string>{word.substr(0, 56), word.substr(56, 56), word.substr(112)}),
+              descriptionLines());
     for (size_t k = 0; k < access.infoLineLabels().size(); ++k)
         EXPECT_EQ(30 + 15.0 * static_cast<double>(k), access.infoLineLabels()[k]->getViewSize().top);
 

@@ -160,8 +160,8 @@ TEST_F(KQWIPageSelectionInputTest, ImportShowsTheOutcomeInFourLines)
     data->messageLine1 = "Import failed (ImportError2)";
     data->messageLine2 = "The file is no installer.";
     page->showImportResult(false, "/home/me/broken.ovbundle");
-    EXPECT_EQ((std::vector<std::string>{"Import failed for file", "\"broken.ovbundle\"",
-                                        "Import failed (ImportError2)", "The file is no installer."}),
+    EXPECT_EQ((std::vector<std::string>{"Import failed for file", "\"broken.ovbundle\"", "Import failed (ImportError2)",
+                                        "The file is no installer."}),
               importLines());
     EXPECT_FALSE(access.importOkIcon()->isVisible());
     EXPECT_TRUE(access.importFailIcon()->isVisible());

@@ -125,10 +125,10 @@ TEST_F(KQWIPageSelectionSetupTest, OnlineColumnsFollowTheTable)
         double top;
         bool visible;
     };
-    const Box boxes[] = {{"aaxdsp", "AAX DSP", 502, false}, {"aaxnative", "AAX", 502, true},
-                         {"au", "AU", 522, true},           {"netdsp", "NetDSP", 542, true},
-                         {"venueaax", "Venue AAX", 562, false}, {"vst2", "VST2", 562, true},
-                         {"vst3", "VST3", 582, true}};
+    const Box boxes[] = {
+        {"aaxdsp", "AAX DSP", 502, false}, {"aaxnative", "AAX", 502, true},       {"au", "AU", 522, true},
+        {"netdsp", "NetDSP", 542, true},   {"venueaax", "Venue AAX", 562, false}, {"vst2", "VST2", 562, true},
+        {"vst3", "VST3", 582, true}};
     for (size_t i = 0; i < std::size(boxes); ++i) {
         SCOPED_TRACE(boxes[i].key);
         const Format& f = data->formats[i];

@@ -81,8 +81,7 @@ TEST_F(KQWIPageSelectionSummaryTest, CountLineNamesTheTickedFormats)
 
 TEST_F(KQWIPageSelectionSummaryTest, SizeLinePredictsTheDownload)
 {
-    addProduct(1, "Alpha", 1, 0, {formatVst3, formatAaxNative, formatAaxDsp, formatVenue},
-               {vst3Mac64u2, aaxdspMac64})
+    addProduct(1, "Alpha", 1, 0, {formatVst3, formatAaxNative, formatAaxDsp, formatVenue}, {vst3Mac64u2, aaxdspMac64})
         .hasAaxDsp = true;
     addProduct(2, "Beta", 1, 0, {formatVst3}, {vst3Mac64u2});
     list("Alpha", "Alpha.vst3.mac64u2.ovpackage", 1022);

@@ -79,7 +79,8 @@ TEST_F(KQWIPageSelectionViewsTest, BetaAndAlphaViewsListTheirLocationsProducts)
     EXPECT_EQ((Rows{"Betaworks", "Orvanta"}), groupNames());
     EXPECT_EQ((Rows{"Granular (Beta)"}), rowsOf("Betaworks"));
     EXPECT_EQ((Rows{"Reverb (Beta)"}), rowsOf("Orvanta"));
-    EXPECT_EQ("Orvanta Reverb (Beta)", KQWIPageSelection::getProductDisplayName(data.get(), row("Orvanta", "Reverb (Beta)")->product));
+    EXPECT_EQ("Orvanta Reverb (Beta)",
+              KQWIPageSelection::getProductDisplayName(data.get(), row("Orvanta", "Reverb (Beta)")->product));
 
     click(access.alphaRadio());
     EXPECT_EQ((Rows{"Orvanta"}), groupNames());

@@ -33,15 +33,22 @@ std::vector<int> lastCommands(const std::vector<int>& commands, size_t count)
 } // namespace
 
 class KQWITreeEntryTest : public KQWITreeEntryFixture
-{
-};
+{};
 
 TEST(KQWITreeEntryTextTest, SecondDotField)
 {
-    struct Case { const char* text; const char* field; };
+    struct Case
+    {
+        const char* text;
+        const char* field;
+    };
     const Case cases[] = {
-        {"Chorus.vst3.mac64.ovpackage", "vst3"}, {"Chorus.au", ""},     {"Chorus", ""},
-        {"Chorus.", ""},                         {"Chorus..mac", ""},   {".aaxdsp.win", "aaxdsp"},
+        {"Chorus.vst3.mac64.ovpackage", "vst3"},
+        {"Chorus.au", ""},
+        {"Chorus", ""},
+        {"Chorus.", ""},
+        {"Chorus..mac", ""},
+        {".aaxdsp.win", "aaxdsp"},
         {"", ""},
     };
     for (const Case& c : cases) {
@@ -58,7 +65,14 @@ TEST(KQWITreeEntryTextTest, RowTextCarriesPrefixMarkerAndLocation)
     DownloadLocation beta;
     beta.id = 1;
     std::strcpy(beta.name, "Beta");
-    struct Case { const char* prefix; bool countAaxDsp; bool hasAaxDsp; const DownloadLocation* location; const char* text; };
+    struct Case
+    {
+        const char* prefix;
+        bool countAaxDsp;
+        bool hasAaxDsp;
+        const DownloadLocation* location;
+        const char* text;
+    };
     const Case cases[] = {
         {"", false, false, &release, "Chorus X"},
         {"", true, true, &release, "Chorus X*"},
@@ -90,7 +104,9 @@ TEST(KQWITreeEntryTextTest, CommandsNeedARootWithItsFunction)
     group.isRoot = true;
     row.NotifyTreeViewCommand(3);
     std::vector<int> seen;
-    group.notify = [](void* context, const int& command) { static_cast<std::vector<int>*>(context)->push_back(command); };
+    group.notify = [](void* context, const int& command) {
+        static_cast<std::vector<int>*>(context)->push_back(command);
+    };
     row.NotifyTreeViewCommand(3);
     EXPECT_TRUE(seen.empty()) << "no context set";
     group.notifyContext = &seen;
@@ -116,12 +132,15 @@ TEST_F(KQWITreeEntryTest, RowsStackByRowStepsAndIndentLevels)
     EXPECT_EQ(11, tree.expander->getViewSize().left);
     EXPECT_EQ(94, tree.expander->getViewSize().top);
     // Groups one level in, product rows two, all reaching to 20 short of the list's width.
-    struct Case { const KQWITreeEntry* entry; CRect rect; };
+    struct Case
+    {
+        const KQWITreeEntry* entry;
+        CRect rect;
+    };
     const Case cases[] = {
-        {first, CRect(31, 4, 281, 30)},   // after the root's 0.2 steps
-        {one, CRect(57, 24, 281, 50)},    // the group heading takes 1 step
-        {two, CRect(57, 44, 281, 70)},
-        {second, CRect(31, 77, 281, 103)}, // 0.66 steps after the last row
+        {first, CRect(31, 4, 281, 30)},                                      // after the root's 0.2 steps
+        {one, CRect(57, 24, 281, 50)},                                       // the group heading takes 1 step
+        {two, CRect(57, 44, 281, 70)},    {second, CRect(31, 77, 281, 103)}, // 0.66 steps after the last row
         {three, CRect(57, 97, 281, 123)},
     };
     for (const Case& c : cases) {
@@ -249,8 +268,8 @@ TEST_F(KQWITreeEntryTest, DimRowFallsBackToUntickedYetReports)
     EXPECT_EQ(uiColorTable[3], dim->row->label->getFontColor());
     EXPECT_EQ(uiColorTable[3], dim->row->tickedFontColor) << "hovering keeps it dim";
 
-    for (const VSTGUI::CView* part : {static_cast<VSTGUI::CView*>(dim->row->checkbox),
-                                      static_cast<VSTGUI::CView*>(dim->row->clickArea)}) {
+    for (const VSTGUI::CView* part :
+         {static_cast<VSTGUI::CView*>(dim->row->checkbox), static_cast<VSTGUI::CView*>(dim->row->clickArea)}) {
         commands.clear();
         click(part);
         EXPECT_EQ(0.0f, dim->row->checkbox->getValue());

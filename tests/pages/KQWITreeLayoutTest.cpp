@@ -27,7 +27,13 @@ TEST(KQWITreeLayoutTest, SixBitmapsHoldTwoFramesOfTheRowsParts)
 {
     KQWITreeLayout layout;
     layout.loadBitmaps();
-    struct Case { const char* what; CBitmap* bitmap; const char* name; double width; };
+    struct Case
+    {
+        const char* what;
+        CBitmap* bitmap;
+        const char* name;
+        double width;
+    };
     const Case cases[] = {
         {"checkbox", layout.checkboxBitmap, "ButtonCheckbox.png", 16},
         {"partial", layout.partialBitmap, "ButtonCheckboxPartial.png", 16},

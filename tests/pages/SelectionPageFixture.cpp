@@ -105,9 +105,8 @@ void SelectionPageTest::tickFormats(std::initializer_list<const char*> keys)
     std::vector<std::string> sorted;
     for (const Format& f : data->formats)
         sorted.push_back(f.name);
-    std::sort(sorted.begin(), sorted.end(), [](const std::string& a, const std::string& b) {
-        return strcasecmp(a.c_str(), b.c_str()) < 0;
-    });
+    std::sort(sorted.begin(), sorted.end(),
+              [](const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) < 0; });
     uint32_t mask = 0;
     for (size_t i = 0; i < sorted.size(); ++i)
         for (const Format& f : data->formats)

@@ -29,7 +29,8 @@ protected:
 };
 
 // Package ids of the package keys the tests use.
-enum TestPackage : int {
+enum TestPackage : int
+{
     aaxdspWin = 1,
     aaxdspMac64 = 4,
     aaxnativeWin = 6,
@@ -45,7 +46,8 @@ enum TestPackage : int {
 
 // Format ids of the test catalogue. Sorted by name the formats read AAX DSP, AAX Native, AU,
 // NetDSP, Venue AAX, VST2, VST3 (indices 0 to 6).
-enum TestFormat : int {
+enum TestFormat : int
+{
     formatAaxNative = 1,
     formatAaxDsp = 2,
     formatAu = 3,

@@ -68,8 +68,8 @@ TEST(AuthorizationTest, RightNamesCannotLeaveTheActionsFolder)
         SCOPED_TRACE(name);
         EXPECT_EQ(errSecParam, AuthorizationRightGet(name, nullptr));
         EXPECT_EQ(errSecParam, AuthorizationRightRemove(authorization, name));
-        EXPECT_EQ(errSecParam, AuthorizationRightSet(authorization, name, kAuthorizationRuleAuthenticateAsAdmin,
-                                                     "x", nullptr, nullptr));
+        EXPECT_EQ(errSecParam, AuthorizationRightSet(authorization, name, kAuthorizationRuleAuthenticateAsAdmin, "x",
+                                                     nullptr, nullptr));
     }
     AuthorizationFree(authorization, 0);
 }
@@ -91,7 +91,7 @@ TEST(AuthorizationTest, RightIsAPolkitActionWithEscapedTexts)
     AuthorizationRightDefinition definition;
     ASSERT_EQ(errAuthorizationSuccess, AuthorizationRightGet("com.example.right", &definition));
     EXPECT_EQ("Say <b>&\"hi\"", definition.description);
-    EXPECT_EQ(errSecParam, AuthorizationRightSet(authorization, "com.example.right", "no such rule", "x",
-                                                 nullptr, nullptr));
+    EXPECT_EQ(errSecParam,
+              AuthorizationRightSet(authorization, "com.example.right", "no such rule", "x", nullptr, nullptr));
     AuthorizationFree(authorization, 0);
 }

@@ -73,7 +73,8 @@ TEST(FileReplacementTest, ReplacesWholeAndNeverWritesThroughWhatLiesBeside)
     const Case cases[] = {
         {"nothing", [](const std::string&, const std::string&) {}},
         {"link", [](const std::string& beside, const std::string& target) { fs::create_symlink(target, beside); }},
-        {"hard link", [](const std::string& beside, const std::string& target) { fs::create_hard_link(target, beside); }},
+        {"hard link",
+         [](const std::string& beside, const std::string& target) { fs::create_hard_link(target, beside); }},
         {"FIFO", [](const std::string& beside, const std::string&) { mkfifo(beside.c_str(), 0666); }},
     };
     for (const Case& c : cases) {
@@ -81,7 +82,8 @@ TEST(FileReplacementTest, ReplacesWholeAndNeverWritesThroughWhatLiesBeside)
         c.plant(path + ".new", victim);
         ASSERT_TRUE(replaceFileContents(path, std::string("new ") + c.what, 0640));
         EXPECT_EQ(std::string("new ") + c.what, readText(path));
-        struct stat info{};
+        struct stat info
+        {};
         ASSERT_EQ(0, lstat(path.c_str(), &info));
         EXPECT_TRUE(S_ISREG(info.st_mode));
         EXPECT_EQ(0640u, info.st_mode & 07777);

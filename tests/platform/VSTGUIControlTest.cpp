@@ -117,7 +117,14 @@ TEST_F(ControlTest, TextEditEditsAtTheCaret)
     ASSERT_EQ(edit, frame->getFocusView());
     ASSERT_TRUE(edit->isEditing());
 
-    struct Step { const char* what; unsigned char virt; int32_t character; const char* text; size_t caret; };
+    struct Step
+    {
+        const char* what;
+        unsigned char virt;
+        int32_t character;
+        const char* text;
+        size_t caret;
+    };
     const Step steps[] = {
         {"typing appends at the end", 0, 'c', "abc", 3},
         {"left", VKEY_LEFT, 0, "abc", 2},
@@ -191,9 +198,8 @@ TEST(VSTGUIFileSelectorTest, ReplacedDialogSeesTheRequestAndAnswers)
     EXPECT_EQ(nullptr, selector->getSelectedFile(1));
     selector->forget();
 
-    VSTGUI::CNewFileSelector::setModalHandler([](const VSTGUI::CNewFileSelector::Request&) {
-        return std::vector<std::string>{};
-    });
+    VSTGUI::CNewFileSelector::setModalHandler(
+        [](const VSTGUI::CNewFileSelector::Request&) { return std::vector<std::string>{}; });
     selector = VSTGUI::CNewFileSelector::create(frame, VSTGUI::CNewFileSelector::kSelectDirectory);
     EXPECT_FALSE(selector->runModal());
     selector->forget();

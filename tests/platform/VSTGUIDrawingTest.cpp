@@ -48,7 +48,13 @@ private:
 
 TEST(VSTGUIFontTest, FamiliesResolveToTheBundledFaces)
 {
-    struct Case { const char* family; int32_t style; const char* face; const char* file; };
+    struct Case
+    {
+        const char* family;
+        int32_t style;
+        const char* face;
+        const char* file;
+    };
     const Case cases[] = {
         {"Nunito", VSTGUI::kNormalFace, "Nunito", "nunito-latin-400-normal.ttf"},
         {"Nunito", VSTGUI::kBoldFace, "Nunito", "nunito-latin-700-normal.ttf"},
@@ -226,7 +232,11 @@ TEST(VSTGUIDrawingTest, LettersLookTheSameWhateverFollowsThem)
     // Glyphs whose boxes overlap ("lt", "Ta", "Tr") make cairo draw the run through a mask
     // sized to the glyph boxes; the letters before them must not lose a pixel row to it. The
     // two ways of compositing may round a pixel's coverage apart by a step or two.
-    struct Case { const char* text; const char* firstWord; };
+    struct Case
+    {
+        const char* text;
+        const char* firstWord;
+    };
     const Case cases[] = {{"Orvanta Basalt Compressor*", "Orvanta"},
                           {"Brightwave Audio Nova Tape*", "Brightwave"},
                           {"Opal Transient", "Opal"}};

@@ -25,9 +25,10 @@ class ProbeView : public CView
 {
 public:
     ProbeView(const CRect& size, std::vector<std::string>& log, std::string name)
-        : CView(size), log(log), name(std::move(name))
-    {
-    }
+        : CView(size)
+        , log(log)
+        , name(std::move(name))
+    {}
     CMouseEventResult onMouseDown(CPoint& where, const CButtonState&) override
     {
         log.push_back(name + " down " + std::to_string(int(where.x)) + "," + std::to_string(int(where.y)));
@@ -141,8 +142,8 @@ TEST(VSTGUIViewTest, MouseGoesToTheTopmostViewInLocalCoordinates)
     frame->onMouseUp(p, left);
     CPoint q(115, 65);
     frame->onMouseDown(q, left);
-    EXPECT_EQ((std::vector<std::string>{"over enter", "over down 40,40", "over up", "over exit",
-                                        "under enter", "under down 15,15"}),
+    EXPECT_EQ((std::vector<std::string>{"over enter", "over down 40,40", "over up", "over exit", "under enter",
+                                        "under down 15,15"}),
               log);
     frame->forget();
 }
@@ -164,9 +165,7 @@ TEST(VSTGUIViewTest, EnterAndExitFollowTheMouseAndRemovedViews)
     frame->removeView(a);
     CPoint r(350, 250);
     frame->onMouseMoved(r, CButtonState());
-    EXPECT_EQ((std::vector<std::string>{"a enter", "a exit", "b enter", "b exit", "a enter",
-                                        "a deleted"}),
-              log);
+    EXPECT_EQ((std::vector<std::string>{"a enter", "a exit", "b enter", "b exit", "a enter", "a deleted"}), log);
     frame->forget();
 }
 
@@ -201,8 +200,7 @@ TEST(VSTGUIScrollViewTest, OffsetMovesTheContentAndIsClamped)
 {
     auto* frame = new CFrame(CRect(0, 0, 400, 400), nullptr);
     frame->open(nullptr);
-    auto* scroll = new CScrollView(CRect(0, 0, 114, 100), CRect(0, 0, 100, 300),
-                                   CScrollView::kVerticalScrollbar, 14);
+    auto* scroll = new CScrollView(CRect(0, 0, 114, 100), CRect(0, 0, 100, 300), CScrollView::kVerticalScrollbar, 14);
     frame->addView(scroll);
     auto* row = new CView(CRect(0, 150, 100, 170));
     scroll->addView(row);
@@ -235,8 +233,7 @@ TEST(VSTGUIScrollViewTest, DraggingTheScrollerScrolls)
 {
     auto* frame = new CFrame(CRect(0, 0, 400, 400), nullptr);
     frame->open(nullptr);
-    auto* scroll = new CScrollView(CRect(0, 0, 114, 104), CRect(0, 0, 100, 400),
-                                   CScrollView::kVerticalScrollbar, 14);
+    auto* scroll = new CScrollView(CRect(0, 0, 114, 104), CRect(0, 0, 100, 400), CScrollView::kVerticalScrollbar, 14);
     frame->addView(scroll);
     const CRect scroller = scroll->getVerticalScrollbar()->getScrollerRect();
     CPoint grab(107, scroller.top + 5);

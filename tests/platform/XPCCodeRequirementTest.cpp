@@ -19,7 +19,8 @@ TEST(XPCCodeRequirementTest, ParsesIdentifierAndDigests)
     const Case cases[] = {
         {"one digest", "identifier \"com.x.app\" and sha256 \"" + digestA + "\"", true, 1},
         {"grouped", "identifier \"com.x.app\" and (sha256 \"" + digestA + "\" or sha256 \"" + digestB + "\")", true, 2},
-        {"two without parentheses", "identifier \"com.x.app\" and sha256 \"" + digestA + "\" or sha256 \"" + digestB + "\"", false, 0},
+        {"two without parentheses",
+         "identifier \"com.x.app\" and sha256 \"" + digestA + "\" or sha256 \"" + digestB + "\"", false, 0},
         {"short digest", "identifier \"com.x.app\" and sha256 \"abc\"", false, 0},
         {"upper-case digest", "identifier \"com.x.app\" and sha256 \"" + std::string(64, 'A') + "\"", false, 0},
         {"no identifier", "sha256 \"" + digestA + "\"", false, 0},
@@ -39,7 +40,8 @@ TEST(XPCCodeRequirementTest, ParsesIdentifierAndDigests)
 TEST(XPCCodeRequirementTest, AdmitsListedExecutablesOnly)
 {
     XPCCodeRequirement requirement;
-    ASSERT_TRUE(requirement.parse("identifier \"com.x.app\" and (sha256 \"" + digestA + "\" or sha256 \"" + digestB + "\")"));
+    ASSERT_TRUE(
+        requirement.parse("identifier \"com.x.app\" and (sha256 \"" + digestA + "\" or sha256 \"" + digestB + "\")"));
     XPCCaller caller;
     caller.executableDigest = digestB;
     EXPECT_TRUE(requirement.isSatisfiedBy(caller));

@@ -9,7 +9,8 @@ TEST(XPCWireTest, ValuesRoundTrip)
     error.code = -1;
     error.userInfo[NSLocalizedDescriptionKey] = "Title";
     error.userInfo[NSLocalizedFailureReasonErrorKey] = "Detail";
-    const std::vector<XPCValue> values = {std::string("path"), int64_t{-5}, std::vector<uint8_t>{1, 2, 3}, error, XPCError{}};
+    const std::vector<XPCValue> values = {std::string("path"), int64_t{-5}, std::vector<uint8_t>{1, 2, 3}, error,
+                                          XPCError{}};
     std::vector<uint8_t> serialised;
     ASSERT_TRUE(xpcEncode(values, "sxyee", serialised));
     std::vector<XPCValue> decoded;

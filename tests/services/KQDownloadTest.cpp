@@ -162,7 +162,11 @@ TEST_F(KQDownloadTest, KnownSizeFillsAppendingAndPreallocatedBuffers)
 TEST_F(KQDownloadTest, PreallocatedBufferOfAnotherSizeFails)
 {
     const std::string path = serveFile(50000);
-    struct Case { const char* what; uint64_t bufferSize; };
+    struct Case
+    {
+        const char* what;
+        uint64_t bufferSize;
+    };
     const Case cases[] = {{"larger", 50001}, {"smaller", 49999}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -214,7 +218,12 @@ TEST_F(KQDownloadTest, HttpErrorPageIsStoredLikeAnyReply)
 
 TEST_F(KQDownloadTest, ProgressAfterEveryFullSegmentAndOnceAtTheEnd)
 {
-    struct Case { const char* what; uint64_t size; size_t reports; };
+    struct Case
+    {
+        const char* what;
+        uint64_t size;
+        size_t reports;
+    };
     // Exactly one segment: the segment test and the end test coincide in one report. 70000
     // bytes: two full segments, then the end.
     const Case cases[] = {{"one segment", 32768, 1}, {"70000 bytes", 70000, 3}};
@@ -232,7 +241,8 @@ TEST_F(KQDownloadTest, ProgressAfterEveryFullSegmentAndOnceAtTheEnd)
 
 TEST_F(KQDownloadTest, RequestHeadersAndBodyAsTheServerReceivesThem)
 {
-    struct Case {
+    struct Case
+    {
         const char* what;
         KQDownload::DownloadMode mode;
         std::string body;
@@ -247,7 +257,9 @@ TEST_F(KQDownloadTest, RequestHeadersAndBodyAsTheServerReceivesThem)
         {"GET with a body", KQDownload::GET, "q=1", "GET", "q=1", false},
         {"other modes send GET", static_cast<KQDownload::DownloadMode>(7), "", "GET", ""},
         // One '?' per character outside ASCII, although the type names UTF-8.
-        {"lossy ASCII", KQDownload::POST, "n=J\xC3\xBCrgen \xE2\x82\xAC\xF0\x9F\x8E\xB5!", "POST", "n=J?rgen ?" "?!"},
+        {"lossy ASCII", KQDownload::POST, "n=J\xC3\xBCrgen \xE2\x82\xAC\xF0\x9F\x8E\xB5!", "POST",
+         "n=J?rgen ?"
+         "?!"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -355,7 +367,11 @@ TEST_F(KQDownloadTest, TimeOutCountsTimeWithoutProgress)
 TEST_F(KQDownloadTest, CertificateNotSignedByATrustedAnchorFails)
 {
     const std::string path = serveFile(1000);
-    struct Case { const char* what; const char* anchor; };
+    struct Case
+    {
+        const char* what;
+        const char* anchor;
+    };
     const std::string missing = service.filesDir + "/no-such-anchor.pem";
     const Case cases[] = {
         {"system anchors only", nullptr},
@@ -407,7 +423,11 @@ TEST_F(KQDownloadTest, ARequestAfterAnotherToTheSameServerTakesItsConnection)
 
 TEST_F(KQDownloadTest, UnreachableHostFailsFast)
 {
-    struct Case { const char* what; std::string host; };
+    struct Case
+    {
+        const char* what;
+        std::string host;
+    };
     const Case cases[] = {{"unknown host", "no-such-host.invalid"}, {"nothing listening", "127.0.0.1:1"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -425,7 +445,12 @@ TEST_F(KQDownloadTest, UnreachableHostFailsFast)
 TEST_F(KQDownloadTest, AReplyLimitEndsTheTransferAtTheFirstByteBeyondIt)
 {
     const uint64_t limit = 100000;
-    struct Case { const char* what; std::string path; bool received; };
+    struct Case
+    {
+        const char* what;
+        std::string path;
+        bool received;
+    };
     const Case cases[] = {
         {"no length, up to the limit", "/test/chunked?size=100000", true},
         {"no length, one byte beyond", "/test/chunked?size=100001", false},
@@ -446,7 +471,11 @@ TEST_F(KQDownloadTest, APreallocatedTargetEndsTheTransferAtTheFirstByteBeyondIt)
 {
     // Without a length a longer reply used to count as complete, and one without end ran until
     // cancelled.
-    struct Case { const char* what; std::string path; };
+    struct Case
+    {
+        const char* what;
+        std::string path;
+    };
     const Case cases[] = {
         {"no length, longer", "/test/chunked?size=1001"},
         {"a length far beyond", "/test/long?size=" + std::to_string(uint64_t(1) << 50)},

@@ -203,7 +203,8 @@ TEST(WIAutoUpdateNamesTest, BundleNamesFromTheExecutablePath)
         const char* oldName;
     };
     const Case cases[] = {
-        {"/Applications/OV-Kitloom.app/Contents/MacOS/OV-Kitloom", "/Applications/OV-Kitloom.app", "ov-kitloom_old.app"},
+        {"/Applications/OV-Kitloom.app/Contents/MacOS/OV-Kitloom", "/Applications/OV-Kitloom.app",
+         "ov-kitloom_old.app"},
         {"/Users/a/My Plugin Tool.app/Contents/MacOS/My Plugin Tool", "/Users/a/My Plugin Tool.app",
          "my plugin tool_old.app"},
         {"C:\\Apps\\Tool.App\\Contents\\MacOS\\Tool", "C:\\Apps\\Tool.App", "tool_old.app"},
@@ -259,7 +260,8 @@ TEST(WIAutoUpdateNamesTest, ExecutablePathLongerThan1024BytesIsRefused)
     ASSERT_GE(child, 0);
     if (child == 0) {
         setenv("KQ_EXPECT_LONG_PATH", "1", 1);
-        execl(copy.c_str(), copy.c_str(), "--gtest_filter=WIAutoUpdateNamesTest.ExecutablePathLongerThan1024BytesIsRefused",
+        execl(copy.c_str(), copy.c_str(),
+              "--gtest_filter=WIAutoUpdateNamesTest.ExecutablePathLongerThan1024BytesIsRefused",
               static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -359,10 +361,8 @@ TEST_F(WIAutoUpdateTest, PerformRestartStartsTheBundleAndQuitsTheLoop)
         std::string startedAs; // empty: nothing may start
     };
     const Case cases[] = {
-        {"no session user", nullptr, nullptr, ""},
-        {"sudo caller root", nullptr, "0", ""},
-        {"unreadable number", "12abc", nullptr, ""},
-        {"pkexec caller", uid.c_str(), nullptr, uid},
+        {"no session user", nullptr, nullptr, ""},   {"sudo caller root", nullptr, "0", ""},
+        {"unreadable number", "12abc", nullptr, ""}, {"pkexec caller", uid.c_str(), nullptr, uid},
         {"sudo caller", nullptr, uid.c_str(), uid},
     };
     for (const Case& c : cases) {

@@ -29,7 +29,8 @@ public:
     FileSizeLimit& operator=(const FileSizeLimit&) = delete;
 
 private:
-    struct rlimit saved{};
+    struct rlimit saved
+    {};
     void (*previous)(int) = SIG_DFL;
 };
 

@@ -13,9 +13,9 @@ struct WebServiceInfo
     std::string untrustedCaFile; // a CA that signed nothing the service uses
     std::string certificateFile; // the service's certificate and key, for a server of a test's own
     std::string keyFile;
-    std::string filesDir;        // served at "/": a file written here is at "/<name>"
-    std::string logFile;         // one line per request
-    std::string catalogueDir;    // the sample catalogue it serves (catalogue.json); empty: none
+    std::string filesDir;     // served at "/": a file written here is at "/<name>"
+    std::string logFile;      // one line per request
+    std::string catalogueDir; // the sample catalogue it serves (catalogue.json); empty: none
 };
 
 // False with `error` set when the fixture has not started the service.

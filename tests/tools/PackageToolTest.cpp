@@ -45,7 +45,8 @@ void writeFile(const std::string& path, const std::string& text, int mode)
 
 int modeOf(const std::string& path)
 {
-    struct stat info{};
+    struct stat info
+    {};
     return ::lstat(path.c_str(), &info) == 0 ? static_cast<int>(info.st_mode & 07777) : -1;
 }
 
@@ -76,15 +77,15 @@ protected:
     }
 };
 
-}
+} // namespace
 
 TEST_F(PackageToolTest, CreateVerifyListAndUnpackEveryLayout)
 {
     for (const char* layout : {"2", "3", "oldest"}) {
         SCOPED_TRACE(layout);
         const std::string package = root.path() + "/foo-" + layout + ".ovpackage";
-        const Result created = run({"create", package, tree, "--layout", layout, "--location", "vst3",
-                                    "--platform", "win64"});
+        const Result created =
+            run({"create", package, tree, "--layout", layout, "--location", "vst3", "--platform", "win64"});
         ASSERT_EQ(0, created.status) << created.err;
 
         const Result verified = run({"verify", package});
@@ -171,7 +172,10 @@ TEST_F(PackageToolTest, FailuresAreClearAndNonZero)
         {"link in the tree", {"create", package, root.path() + "/withlink"}, 1, "only folders and regular files"},
         {"empty folder", {"create", package, root.path() + "/nothing"}, 1, "nothing to package"},
         {"missing script", {"create", package, tree, "--pre", root.path() + "/none"}, 1, "cannot read pre-install"},
-        {"corrupt package", {"verify", root.path() + "/corrupt.ovpackage"}, 1, "File corrupted. Installer was corrupted."},
+        {"corrupt package",
+         {"verify", root.path() + "/corrupt.ovpackage"},
+         1,
+         "File corrupted. Installer was corrupted."},
         {"short package", {"list", root.path() + "/short.ovpackage"}, 1, "too small to be a package"},
         {"missing package", {"unpack", root.path() + "/none.ovpackage", root.path() + "/o"}, 1, "cannot read"},
     };

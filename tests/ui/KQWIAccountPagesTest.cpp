@@ -128,9 +128,9 @@ class TextEula : public KQWIPageEula
 {
 public:
     TextEula(KQWIResources* resources, std::string text)
-        : KQWIPageEula(nullptr, CRect(0, 0, 1100, 700), 0, resources, nullptr), text(std::move(text))
-    {
-    }
+        : KQWIPageEula(nullptr, CRect(0, 0, 1100, 700), 0, resources, nullptr)
+        , text(std::move(text))
+    {}
 
 protected:
     std::string readAgreement() const override { return text; }
@@ -148,8 +148,9 @@ TEST_F(AccountPageTest, LicenceLinesAreLabelsAndLinksAreButtonsOverTheirCharacte
     OpenedLinks& opened = OpenedLinks::instance();
     opened.clear();
     const std::string link = "https://www.orvanta.example/terms.html";
-    auto* page = add(new TextEula(&resources, "Terms of use\nSee " + link + " for all terms.\n"
-                                              "No button for https://www.orvanta.example/account here."));
+    auto* page = add(new TextEula(&resources, "Terms of use\nSee " + link
+                                                  + " for all terms.\n"
+                                                    "No button for https://www.orvanta.example/account here."));
     page->setupPage();
     page->setVisible(true);
 
@@ -205,8 +206,8 @@ TEST_F(AccountPageTest, LicenceFromTheBundleAcceptAndDecline)
     // The text as the bundle holds it, wrapped as the page wraps it.
     KQData file;
     ASSERT_TRUE(file.fromResource("LicenseAgreement.txt", 0));
-    const std::string wrapped = KQWIDataHelper::wordWrap(
-        std::string(reinterpret_cast<const char*>(file.getPtr()), file.getSize()), 72);
+    const std::string wrapped =
+        KQWIDataHelper::wordWrap(std::string(reinterpret_cast<const char*>(file.getPtr()), file.getSize()), 72);
     const auto lineFeeds = std::count(wrapped.begin(), wrapped.end(), '\n');
     auto* scroll = viewsOf<CKQWIScrollView>(page).at(0);
     EXPECT_EQ(lineFeeds * 17 + 46, scroll->getContainerSize().getHeight());
@@ -459,11 +460,13 @@ TEST_F(DataPageTest, ProgressPageLayoutAndModes)
     EXPECT_EQ(CRect(0, 320, 1100, 340), page->line2Label->getViewSize());
     EXPECT_EQ(CRect(470, 370, 632, 409), page->okButton->getViewSize());
     EXPECT_EQ(4, page->okButton->getTag());
-    for (VSTGUI::CView* view : {static_cast<VSTGUI::CView*>(page->progressFrame), static_cast<VSTGUI::CView*>(page->progressBar),
-                                static_cast<VSTGUI::CView*>(page->statusLabel)})
+    for (VSTGUI::CView* view :
+         {static_cast<VSTGUI::CView*>(page->progressFrame), static_cast<VSTGUI::CView*>(page->progressBar),
+          static_cast<VSTGUI::CView*>(page->statusLabel)})
         EXPECT_TRUE(view->isVisible());
-    for (VSTGUI::CView* view : {static_cast<VSTGUI::CView*>(page->line1Label), static_cast<VSTGUI::CView*>(page->line2Label),
-                                static_cast<VSTGUI::CView*>(page->okButton)})
+    for (VSTGUI::CView* view :
+         {static_cast<VSTGUI::CView*>(page->line1Label), static_cast<VSTGUI::CView*>(page->line2Label),
+          static_cast<VSTGUI::CView*>(page->okButton)})
         EXPECT_FALSE(view->isVisible());
 }
 

@@ -74,8 +74,8 @@ TEST_F(ControlsTest, KickButtonAddsItsLabelBelowItselfAndReportsBothEdges)
 TEST_F(ControlsTest, LockedKickButtonIgnoresClicksButStillHovers)
 {
     HoverLog log;
-    auto* button = new CKQWIKickButton(CRect(10, 10, 110, 40), &listener, 4, "Go", frame.get(),
-                                       VSTGUI::kCenterText, font, true);
+    auto* button =
+        new CKQWIKickButton(CRect(10, 10, 110, 40), &listener, 4, "Go", frame.get(), VSTGUI::kCenterText, font, true);
     button->onHoverEnter = onEnter<CKQWIKickButton>;
     button->onHoverEnterContext = &log;
     button->onHoverLeave = onLeave<CKQWIKickButton>;
@@ -105,8 +105,8 @@ TEST_F(ControlsTest, LockedKickButtonIgnoresClicksButStillHovers)
 TEST_F(ControlsTest, OnOffButtonWithoutHoverKeepsColoursButStillLeaves)
 {
     HoverLog log;
-    auto* button = new CKQWIOnOffButton(CRect(10, 10, 110, 30), &listener, 20, "Save Password?",
-                                        frame.get(), VSTGUI::kLeftText, font, true);
+    auto* button = new CKQWIOnOffButton(CRect(10, 10, 110, 30), &listener, 20, "Save Password?", frame.get(),
+                                        VSTGUI::kLeftText, font, true);
     button->onHoverEnter = onEnter<CKQWIOnOffButton>;
     button->onHoverEnterContext = &log;
     button->onHoverLeave = onLeave<CKQWIOnOffButton>;
@@ -135,8 +135,8 @@ TEST_F(ControlsTest, OnOffButtonWithoutHoverKeepsColoursButStillLeaves)
 TEST_F(ControlsTest, RadioIconLiesLeftOfTheTitleAndTakesClicks)
 {
     VSTGUI::SharedPointer<VSTGUI::CBitmap> radio(loadBitmap("ButtonRadiobutton.png", 2.0), false);
-    auto* button = new CKQWIRadioKickButton(CRect(20, 100, 220, 120), &listener, 3, radio, "Mac",
-                                            frame.get(), VSTGUI::kLeftText, font, 32, true);
+    auto* button = new CKQWIRadioKickButton(CRect(20, 100, 220, 120), &listener, 3, radio, "Mac", frame.get(),
+                                            VSTGUI::kLeftText, font, 32, true);
     EXPECT_EQ(CRect(52, 100, 220, 120), button->getViewSize());
     EXPECT_EQ(CRect(52, 100, 220, 120), button->titleLabel->getViewSize());
     EXPECT_EQ(CRect(20, 100, 220, 120), button->getMouseableArea());
@@ -163,8 +163,8 @@ TEST_F(ControlsTest, RadioIconLiesLeftOfTheTitleAndTakesClicks)
 TEST_F(ControlsTest, CheckboxIconIsCentredAndTheButtonCoversIt)
 {
     VSTGUI::SharedPointer<VSTGUI::CBitmap> box(loadBitmap("ButtonCheckbox.png", 2.0), false);
-    auto* button = new CKQWICheckboxOnOffButton(CRect(24, 60, 196, 81), &listener, 10000, box, "VST3",
-                                                frame.get(), VSTGUI::kLeftText, font, 32, true);
+    auto* button = new CKQWICheckboxOnOffButton(CRect(24, 60, 196, 81), &listener, 10000, box, "VST3", frame.get(),
+                                                VSTGUI::kLeftText, font, 32, true);
     EXPECT_EQ(CRect(24, 60, 196, 81), button->getViewSize());
     EXPECT_EQ(CRect(56, 60, 196, 81), button->titleLabel->getViewSize());
     EXPECT_EQ(CRect(29, 62, 45, 78), button->icon->getViewSize()) << "int((21 - 16) / 2) = 2";
@@ -214,7 +214,11 @@ TEST_F(ControlsTest, HoverTextLabelReportsWithoutChangingColours)
 
 TEST(CKQWIProgressBarTest, PercentageIsCutToWholePercent)
 {
-    struct Case { float value; const char* text; };
+    struct Case
+    {
+        float value;
+        const char* text;
+    };
     const Case cases[] = {{0.0f, "0%"}, {0.375f, "37%"}, {0.29f, "29%"}, {0.999f, "99%"}, {1.0f, "100%"}};
     auto* bar = new CKQWIProgressBar(CRect(0, 0, 100, 10));
     for (const Case& c : cases) {
@@ -231,9 +235,12 @@ TEST(CKQWIScrollViewTest, WheelSlowsDownOnlyForLongContent)
     EXPECT_FLOAT_EQ(1.0f, CKQWIScrollView::wheelFactor(200));
     EXPECT_FLOAT_EQ(0.5f, CKQWIScrollView::wheelFactor(1400));
 
-    struct Case { double height; double expected; };
-    const Case cases[] = {{600, VSTGUI::CScrollView::kWheelStep},
-                          {1400, VSTGUI::CScrollView::kWheelStep * 0.5}};
+    struct Case
+    {
+        double height;
+        double expected;
+    };
+    const Case cases[] = {{600, VSTGUI::CScrollView::kWheelStep}, {1400, VSTGUI::CScrollView::kWheelStep * 0.5}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.height);
         UITestFrame frame;

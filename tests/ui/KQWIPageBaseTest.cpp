@@ -136,10 +136,16 @@ TEST(KQWIResourcesTest, FontsBitmapsAndLogoRectangle)
     EXPECT_EQ(CRect(34, 34, 216, 74), resources.logoRect) << "a 180 x 40 point logo";
     EXPECT_EQ(16, resources.radioBitmap->getWidth());
 
-    struct Case { int index; const char* family; double size; int32_t style; };
-    const Case cases[] = {{0, "Ubuntu", 14, 0},         {1, "Eurostile", 34, 2}, {3, "Nunito", 14, 8},
-                          {4, "Ubuntu Mono", 13, 0},    {15, "League Gothic", 40, 0},
-                          {16, "Nunito", 16, 2},        {21, "Nunito", 12, 2}};
+    struct Case
+    {
+        int index;
+        const char* family;
+        double size;
+        int32_t style;
+    };
+    const Case cases[] = {{0, "Ubuntu", 14, 0},      {1, "Eurostile", 34, 2},      {3, "Nunito", 14, 8},
+                          {4, "Ubuntu Mono", 13, 0}, {15, "League Gothic", 40, 0}, {16, "Nunito", 16, 2},
+                          {21, "Nunito", 12, 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.index);
         EXPECT_EQ(c.family, resources.fonts[c.index]->getName().getString());
@@ -190,7 +196,14 @@ TEST(KQWIUIHelpersTest, LabelsAndBitmaps)
 
 TEST(KQWIMessageBoxTest, ButtonsAndResults)
 {
-    struct Case { const char* what; int type; int chosen; int expected; size_t buttons; };
+    struct Case
+    {
+        const char* what;
+        int type;
+        int chosen;
+        int expected;
+        size_t buttons;
+    };
     const Case cases[] = {
         {"Cancel, the default, of type 1", 1, 0, 2, 2},
         {"Ok of type 1", 1, 1, 1, 2},
@@ -201,12 +214,12 @@ TEST(KQWIMessageBoxTest, ButtonsAndResults)
         SCOPED_TRACE(c.what);
         std::vector<std::string> seen;
         std::string title;
-        ModalAlert::setHandler([&](const std::string& message, const std::string&,
-                                   const std::vector<std::string>& buttons) {
-            title = message;
-            seen = buttons;
-            return c.chosen;
-        });
+        ModalAlert::setHandler(
+            [&](const std::string& message, const std::string&, const std::vector<std::string>& buttons) {
+                title = message;
+                seen = buttons;
+                return c.chosen;
+            });
         EXPECT_EQ(c.expected, KQWIMessageBox(nullptr, "Title", "Text", c.type));
         EXPECT_EQ("Title", title);
         ASSERT_EQ(c.buttons, seen.size());

@@ -177,11 +177,10 @@ TEST_F(KQWIPagePreferencesTest, ReleaseNotesStartWithTheCurrentVersionInBlocks)
         else
             EXPECT_EQ(0u, lines[i].rfind("- ", 0));
     }
-    EXPECT_EQ((std::vector<std::string>{"Version 1.4.0 (Jul, 2025)", "Version 1.2.4 (Mar, 2022)",
-                                        "Version 1.2.3 (Jul, 2020)", "Version 1.2.2 (Jun, 2020)",
-                                        "Version 1.2.1 (Sep, 2019)", "Version 1.2 (Mar, 2018)",
-                                        "Version 1.1 (Sep, 2017)", "Version 1.0.1 Hotfix (Feb, 2017)",
-                                        "Version 1.0 (Oct, 2016)"}),
+    EXPECT_EQ((std::vector<std::string>{
+                  "Version 1.4.0 (Jul, 2025)", "Version 1.2.4 (Mar, 2022)", "Version 1.2.3 (Jul, 2020)",
+                  "Version 1.2.2 (Jun, 2020)", "Version 1.2.1 (Sep, 2019)", "Version 1.2 (Mar, 2018)",
+                  "Version 1.1 (Sep, 2017)", "Version 1.0.1 Hotfix (Feb, 2017)", "Version 1.0 (Oct, 2016)"}),
               headings);
     EXPECT_EQ("- Release version", lines.back());
     const std::string text = releaseNotesText;

@@ -38,8 +38,8 @@ class ExchangeAnsweringPage : public KQWIPageUpdate
 public:
     using KQWIPageUpdate::KQWIPageUpdate;
 
-    bool exchangeApplication(const std::string& packagePath, const std::string& appName,
-                             const std::string& oldAppName, const std::string& appDir) override
+    bool exchangeApplication(const std::string& packagePath, const std::string& appName, const std::string& oldAppName,
+                             const std::string& appDir) override
     {
         exchanges.push_back({packagePath, appName, oldAppName, appDir});
         return exchangeSucceeds;
@@ -142,9 +142,9 @@ TEST_F(KQWIPageUpdateTest, PromptTextsFollowTheMandatoryFlag)
         const char* question;
     };
     const Case cases[] = {
-        {"offered", false, "Not now",
-         "An improved version of the Kitloom is available. Would you like to update now?"},
-        {"demanded", true, "Exit", "This Kitloom is outdated and cannot be used anymore. Would you like to update now?"},
+        {"offered", false, "Not now", "An improved version of the Kitloom is available. Would you like to update now?"},
+        {"demanded", true, "Exit",
+         "This Kitloom is outdated and cannot be used anymore. Would you like to update now?"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -135,12 +135,12 @@ TEST_F(KQWIPageVSTPathTest, InstallAndGoBackReportOnceWhenPressed)
 
     std::vector<std::string> texts;
     int choice = 0;
-    ModalAlert::setHandler([&](const std::string& message, const std::string& informative,
-                               const std::vector<std::string>& buttons) {
-        texts = {message, informative};
-        EXPECT_EQ((std::vector<std::string>{"Cancel", "Ok"}), buttons);
-        return choice;
-    });
+    ModalAlert::setHandler(
+        [&](const std::string& message, const std::string& informative, const std::vector<std::string>& buttons) {
+            texts = {message, informative};
+            EXPECT_EQ((std::vector<std::string>{"Cancel", "Ok"}), buttons);
+            return choice;
+        });
     frame.click(700, 300);
     EXPECT_EQ((std::vector<std::string>{"?", "When you go back the last downloaded data will be lost."}), texts);
     EXPECT_EQ(1u, results.all().size()) << "Cancel stays on the page";

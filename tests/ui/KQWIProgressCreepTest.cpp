@@ -31,7 +31,9 @@ TEST(KQWIProgressCreepTest, BarsJumpToRealProgressAndCreepUpToTheirCeiling)
         uint64_t expected;
     };
     const UpdateCase updates[] = {
-        {"jumps to real", 10, 40, 40}, {"creeps by two", 40, 40, 42}, {"at most real + 90", 90, 0, 90},
+        {"jumps to real", 10, 40, 40},
+        {"creeps by two", 40, 40, 42},
+        {"at most real + 90", 90, 0, 90},
         {"creep below the cap", 88, 0, 90},
     };
     for (const UpdateCase& c : updates) {

@@ -57,18 +57,18 @@ void buildPage(VSTGUI::CFrame* frame, KQWIResources& resources, VSTGUI::IControl
 
     new CKQWIKickButton(CRect(30, 130, 230, 165), listener, 1, "Download & Install", frame, VSTGUI::kCenterText,
                         resources.fonts[14], true);
-    auto* locked = new CKQWIKickButton(CRect(250, 130, 450, 165), listener, 2, "Locked", frame,
-                                       VSTGUI::kCenterText, resources.fonts[14], true);
+    auto* locked = new CKQWIKickButton(CRect(250, 130, 450, 165), listener, 2, "Locked", frame, VSTGUI::kCenterText,
+                                       resources.fonts[14], true);
     locked->locked = true;
     styleTitle(locked, 12, 12, 7, 7);
 
-    auto* radioOn = new CKQWIRadioKickButton(CRect(30, 185, 230, 205), listener, 3, resources.radioBitmap,
-                                             "Mac", frame, VSTGUI::kLeftText, resources.fonts[17], 32, true);
+    auto* radioOn = new CKQWIRadioKickButton(CRect(30, 185, 230, 205), listener, 3, resources.radioBitmap, "Mac", frame,
+                                             VSTGUI::kLeftText, resources.fonts[17], 32, true);
     styleTitle(radioOn, 10, 10, 6, 13);
     setRadioChecked(radioOn, true);
-    auto* radioOff = new CKQWIRadioKickButton(CRect(30, 205, 230, 225), listener, 4, resources.radioBitmap,
-                                              "Windows 64-bit", frame, VSTGUI::kLeftText, resources.fonts[17], 32,
-                                              true);
+    auto* radioOff =
+        new CKQWIRadioKickButton(CRect(30, 205, 230, 225), listener, 4, resources.radioBitmap, "Windows 64-bit", frame,
+                                 VSTGUI::kLeftText, resources.fonts[17], 32, true);
     styleTitle(radioOff, 10, 10, 6, 13);
     setRadioChecked(radioOff, false);
 
@@ -88,8 +88,8 @@ void buildPage(VSTGUI::CFrame* frame, KQWIResources& resources, VSTGUI::IControl
     onOff->titleLabel->setFontColor(uiColorTable[6]);
 
     auto* frameImage = loadBitmap("ProgressBarFrame.png", 2.0);
-    auto* barFrame = new VSTGUI::CViewContainer(CRect(30, 245, 30 + frameImage->getWidth(),
-                                                      246 + frameImage->getHeight()));
+    auto* barFrame =
+        new VSTGUI::CViewContainer(CRect(30, 245, 30 + frameImage->getWidth(), 246 + frameImage->getHeight()));
     barFrame->setBackground(frameImage);
     frameImage->forget();
     frame->addView(barFrame);
@@ -123,8 +123,8 @@ void buildPage(VSTGUI::CFrame* frame, KQWIResources& resources, VSTGUI::IControl
     frame->addView(hover);
 
     frame->addView(new CKQWIView(CRect(30, 335, 620, 336), CColor(155, 157, 160, 255)));
-    auto* track = createTextLabel(CRect(604, 350, 614, 450), "", uiColorTable[8], uiColorTable[23],
-                                  VSTGUI::kCenterText, resources.fonts[0], uiColorTable[22]);
+    auto* track = createTextLabel(CRect(604, 350, 614, 450), "", uiColorTable[8], uiColorTable[23], VSTGUI::kCenterText,
+                                  resources.fonts[0], uiColorTable[22]);
     track->setFrameWidth(1);
     track->setRoundRectRadius(4);
     track->setStyle(VSTGUI::kRoundRectStyle);

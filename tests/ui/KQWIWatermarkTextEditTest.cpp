@@ -80,7 +80,13 @@ TEST_F(WatermarkTest, FocusHidesThePlaceholderAndLossShowsItWhenEmpty)
 TEST_F(WatermarkTest, SetTextShowsThePlaceholderOnlyWhenEmptyAndUnfocused)
 {
     CKQWatermarkTextEdit* field = makeField("x");
-    struct Case { const char* what; bool focus; const char* text; const char* label; };
+    struct Case
+    {
+        const char* what;
+        bool focus;
+        const char* text;
+        const char* label;
+    };
     const Case cases[] = {
         {"empty, no focus", false, "", "search for products..."},
         {"text, no focus", false, "abc", ""},

@@ -51,8 +51,8 @@ TEST(WindowSmokeTest, ClickInARealWindowPressesTheButton)
     ASSERT_TRUE(frame->open(window.contentView()));
     new CKQWIKickButton(VSTGUI::CRect(50, 50, 250, 90), &listener, 8, "Log In", frame, VSTGUI::kCenterText,
                         resources.fonts[14], true);
-    auto* field = new CKQWatermarkTextEdit(VSTGUI::CRect(50, 120, 250, 150), &listener, 9, frame, "e-mail",
-                                           false, "", nullptr, 0);
+    auto* field = new CKQWatermarkTextEdit(VSTGUI::CRect(50, 120, 250, 150), &listener, 9, frame, "e-mail", false, "",
+                                           nullptr, 0);
     const Application::ModalSession session = application->beginModalSession(&window);
     window.makeKeyAndOrderFront();
     auto pump = [&](int milliseconds) {

@@ -104,7 +104,8 @@ protected:
 
     std::string postMetadata(const std::string& body, int port = 0)
     {
-        auto result = client(port)->Post("/ov_installer_meta.html", body, "application/x-www-form-urlencoded; charset=UTF-8");
+        auto result =
+            client(port)->Post("/ov_installer_meta.html", body, "application/x-www-form-urlencoded; charset=UTF-8");
         if (!result)
             return "no reply";
         EXPECT_EQ(200, result->status);
@@ -135,22 +136,23 @@ TEST_F(CatalogueRoutesTest, MetadataRepliesFollowTheAccount)
         const char* what;
         std::string body;
         std::string state;
-        std::string version;  // the <optional> value, "" for no announcement
-        bool vendors;         // the reply holds a vendor list
+        std::string version; // the <optional> value, "" for no announcement
+        bool vendors;        // the reply holds a vendor list
         std::string error;
     };
     const Case cases[] = {
         {"demo", signInBody("demo%40kitloom.test", demoPassword), "noERR", "", true, ""},
         {"address in other letter case", signInBody("DEMO%40Kitloom.Test", demoPassword), "noERR", "", true, ""},
-        {"encoded blank, at-sign and special characters", signInBody("tester%20one%40kitloom.test", "p%26ss%3Dw0rd%20%2B%25"),
-         "noERR", "", true, ""},
+        {"encoded blank, at-sign and special characters",
+         signInBody("tester%20one%40kitloom.test", "p%26ss%3Dw0rd%20%2B%25"), "noERR", "", true, ""},
         {"optional update", signInBody("optional-update%40kitloom.test", demoPassword), "noERR", "1", true, ""},
         {"mandatory update", signInBody("mandatory-update%40kitloom.test", demoPassword), "noERR", "0", true, ""},
         {"incomplete reply", signInBody("incomplete%40kitloom.test", demoPassword), "noERR", "", false, ""},
         {"locked account", signInBody("locked%40kitloom.test", demoPassword), "ERR", "", false,
          "This account is locked. Please contact the Orvanta support team."},
         {"wrong password", signInBody("demo%40kitloom.test", "kitloom-dem"), "ERR", "", false, wrong},
-        {"password of another account", signInBody("tester%20one%40kitloom.test", demoPassword), "ERR", "", false, wrong},
+        {"password of another account", signInBody("tester%20one%40kitloom.test", demoPassword), "ERR", "", false,
+         wrong},
         {"unknown address", signInBody("nobody%40kitloom.test", demoPassword), "ERR", "", false, wrong},
         {"no credentials", clientFields, "ERR", "", false, missing},
         {"empty password", signInBody("demo%40kitloom.test", ""), "ERR", "", false, missing},
@@ -162,7 +164,8 @@ TEST_F(CatalogueRoutesTest, MetadataRepliesFollowTheAccount)
         EXPECT_EQ(c.state, elementText(reply, "state"));
         EXPECT_EQ(c.error, elementText(reply, "error"));
         EXPECT_EQ(c.version, elementText(reply, "optional"));
-        EXPECT_EQ(!c.version.empty(), reply.find("<version>\n<number>1.5.0</number>\n<build>24101</build>\n") != std::string::npos);
+        EXPECT_EQ(!c.version.empty(),
+                  reply.find("<version>\n<number>1.5.0</number>\n<build>24101</build>\n") != std::string::npos);
         EXPECT_EQ(c.vendors, reply.find("<vendorlist>") != std::string::npos);
         EXPECT_EQ(c.state == "noERR", reply.find("<productlist>") != std::string::npos);
         // The signature is the digest of the body as the service received it.
@@ -180,8 +183,8 @@ TEST_F(CatalogueRoutesTest, CatalogueReplyHoldsEveryRecordInReadingOrder)
     EXPECT_EQ(std::string::npos, reply.find("> <"));
     EXPECT_EQ(std::string::npos, reply.find('\t'));
     const char* dataOrder[] = {"<data>\n<error></error>\n<urllist>", "</urllist>\n<productlist>",
-                               "</productlist>\n<bundlelist>", "</bundlelist>\n<vendorlist>",
-                               "</vendorlist>\n<formatlist>", "</formatlist>\n</data>\n<signature>"};
+                               "</productlist>\n<bundlelist>",       "</bundlelist>\n<vendorlist>",
+                               "</vendorlist>\n<formatlist>",        "</formatlist>\n</data>\n<signature>"};
     size_t position = 0;
     for (const char* step : dataOrder) {
         SCOPED_TRACE(step);
@@ -189,15 +192,18 @@ TEST_F(CatalogueRoutesTest, CatalogueReplyHoldsEveryRecordInReadingOrder)
         ASSERT_NE(std::string::npos, found);
         position = found;
     }
+    EXPECT_NE(
+        std::string::npos,
+        reply.find("<url>\n<id>0</id>\n<name>Release</name>\n<host>" + host()
+                   + "</host>\n<folder>/downloads/release/</folder>\n</url>\n<url>\n<id>1</id>\n<name>Beta</name>"));
+    EXPECT_NE(
+        std::string::npos,
+        reply.find("<product>\n<id>9</id>\n<name>Channel Strip</name>\n<subpluginlist>\n<subplugin>\n<alias>"
+                   "ChannelStrip</alias>\n</subplugin>\n<subplugin>\n<alias>ChannelStrip_mixer</alias>\n</subplugin>\n"
+                   "</subpluginlist>\n<listdescription>"));
     EXPECT_NE(std::string::npos,
-              reply.find("<url>\n<id>0</id>\n<name>Release</name>\n<host>" + host()
-                         + "</host>\n<folder>/downloads/release/</folder>\n</url>\n<url>\n<id>1</id>\n<name>Beta</name>"));
-    EXPECT_NE(std::string::npos,
-              reply.find("<product>\n<id>9</id>\n<name>Channel Strip</name>\n<subpluginlist>\n<subplugin>\n<alias>"
-                         "ChannelStrip</alias>\n</subplugin>\n<subplugin>\n<alias>ChannelStrip_mixer</alias>\n</subplugin>\n"
-                         "</subpluginlist>\n<listdescription>"));
-    EXPECT_NE(std::string::npos, reply.find("<hidden>false</hidden>\n<published>true</published>\n<vendorId>1</vendorId>\n"
-                                            "<formatlist>\n<format>\n<id>1</id>\n</format>\n"));
+              reply.find("<hidden>false</hidden>\n<published>true</published>\n<vendorId>1</vendorId>\n"
+                         "<formatlist>\n<format>\n<id>1</id>\n</format>\n"));
     EXPECT_NE(std::string::npos, reply.find("<format>\n<id>7</id>\n<name>AAX Native</name>\n<alias>aaxnative</alias>\n"
                                             "<icon></icon>\n</format>"));
     // Texts travel with entities that the client decodes before it parses.
@@ -222,7 +228,11 @@ TEST_F(CatalogueRoutesTest, CatalogueReplyHoldsEveryRecordInReadingOrder)
 TEST_F(CatalogueRoutesTest, AnnouncementOptionSwitchesAccountsWithoutTheirOwn)
 {
     start("optional");
-    struct Case { const char* account; std::string optional; };
+    struct Case
+    {
+        const char* account;
+        std::string optional;
+    };
     const Case cases[] = {{"demo", "1"}, {"no-update", ""}, {"mandatory-update", "0"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.account);
@@ -244,7 +254,12 @@ TEST_F(CatalogueRoutesTest, RefusesUnreadableCataloguesAndUnknownAnnouncements)
     std::filesystem::create_directories(notJson);
     std::ofstream(notJson + "/catalogue.json") << "{\"accounts\": [";
 
-    struct Case { const char* what; std::string folder; std::string announcement; };
+    struct Case
+    {
+        const char* what;
+        std::string folder;
+        std::string announcement;
+    };
     const Case cases[] = {{"missing folder", root.path() + "/none", ""},
                           {"markup in a name", broken, ""},
                           {"not JSON", notJson, ""},
@@ -280,7 +295,8 @@ TEST_F(CatalogueRoutesTest, FileListsNameEveryPackageWithItsSizeAndVersion)
             ASSERT_EQ(200, result->status);
             EXPECT_EQ(entry["Size"].get<uint64_t>(), result->body.size());
             EXPECT_EQ(std::to_string(result->body.size()), result->get_header_value("Content-Length"));
-            ASSERT_TRUE(verified(result->body)) << KQWIDataHelper::lastErrorStr1 << "; " << KQWIDataHelper::lastErrorStr2;
+            ASSERT_TRUE(verified(result->body))
+                << KQWIDataHelper::lastErrorStr1 << "; " << KQWIDataHelper::lastErrorStr2;
 
             // What the package installs carries the listed version in its Info.plist.
             const std::string target = root.path() + "/install/" + std::to_string(offeredBaseNames.size());
@@ -295,9 +311,8 @@ TEST_F(CatalogueRoutesTest, FileListsNameEveryPackageWithItsSizeAndVersion)
                     continue;
                 std::stringstream text;
                 text << std::ifstream(plist).rdbuf();
-                EXPECT_NE(std::string::npos,
-                          text.str().find("<key>CFBundleShortVersionString</key>\n\t<string>"
-                                          + entry["Version"].get<std::string>() + "</string>"));
+                EXPECT_NE(std::string::npos, text.str().find("<key>CFBundleShortVersionString</key>\n\t<string>"
+                                                             + entry["Version"].get<std::string>() + "</string>"));
             }
         }
     }
@@ -323,7 +338,8 @@ TEST_F(CatalogueRoutesTest, UpdatePackageInstallsTheAnnouncedApplication)
                                                root.path() + "/"));
     std::stringstream plist;
     plist << std::ifstream(root.path() + "/OV-Kitloom.app/Contents/Info.plist").rdbuf();
-    EXPECT_NE(std::string::npos, plist.str().find("<string>" + catalogue["update"]["number"].get<std::string>() + "</string>"));
+    EXPECT_NE(std::string::npos,
+              plist.str().find("<string>" + catalogue["update"]["number"].get<std::string>() + "</string>"));
     EXPECT_TRUE(std::filesystem::exists(root.path() + "/OV-Kitloom.app/Contents/MacOS/OV-Kitloom"));
 }
 
@@ -358,7 +374,11 @@ TEST_F(CatalogueRoutesTest, ServesTheWebSitePagesTheApplicationLinksTo)
 {
     start();
     auto https = client();
-    struct Case { std::string path; std::string title; };
+    struct Case
+    {
+        std::string path;
+        std::string title;
+    };
     const Case cases[] = {{"/", "Orvanta"},
                           {"/register", "Register for a Free Account"},
                           {"/forgotpassword", "Forgot Password?"},

@@ -74,7 +74,14 @@ TEST_F(WebServiceTest, RoutesMatchByMethodAndExactPathOrPrefix)
     start();
     auto https = client();
 
-    struct Case { const char* what; bool post; std::string path; int status; std::string body; };
+    struct Case
+    {
+        const char* what;
+        bool post;
+        std::string path;
+        int status;
+        std::string body;
+    };
     const Case cases[] = {
         {"exact", false, "/exact", 200, "exact"},
         {"exact by method", true, "/exact", 200, "exact post"},
@@ -127,8 +134,13 @@ TEST_F(WebServiceTest, StaticFilesStayInsideTheirFolder)
     EXPECT_EQ("served text", served->body);
     EXPECT_EQ("11", served->get_header_value("Content-Length"));
 
-    const char* refused[] = {"/static/../secret.txt", "/static/sub/../../secret.txt", "/static/%2e%2e/secret.txt",
-                             "/static/link.txt", "/static/sub", "/static/missing.txt", "/secret.txt"};
+    const char* refused[] = {"/static/../secret.txt",
+                             "/static/sub/../../secret.txt",
+                             "/static/%2e%2e/secret.txt",
+                             "/static/link.txt",
+                             "/static/sub",
+                             "/static/missing.txt",
+                             "/secret.txt"};
     for (const char* path : refused) {
         SCOPED_TRACE(path);
         auto result = https->Get(path);

@@ -33,7 +33,7 @@ void putWord(std::vector<uint8_t>& image, size_t offset, int32_t value)
     kq_int32tobuf(reinterpret_cast<char*>(image.data() + offset), value);
 }
 
-}
+} // namespace
 
 void KQPackageWriter::addDirectory(const std::string& path, int mode)
 {
@@ -47,8 +47,7 @@ void KQPackageWriter::addFile(const std::string& path, const std::vector<uint8_t
 
 void KQPackageWriter::addFile(const std::string& path, const std::string& bytes, int mode)
 {
-    nodes.push_back(
-        {nodeFile, mode, path, packed(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())});
+    nodes.push_back({nodeFile, mode, path, packed(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())});
 }
 
 void KQPackageWriter::addPreInstallScript(const std::string& path, const std::string& text, int mode)
@@ -83,7 +82,8 @@ bool KQPackageWriter::addTree(const std::string& folder, std::string& error, con
     for (const auto& entry : entries) {
         const std::string source = entry.path().string();
         const std::string name = prefix + entry.path().filename().string();
-        struct stat info{};
+        struct stat info
+        {};
         if (::lstat(source.c_str(), &info) != 0) {
             error = "cannot read " + source + ": " + std::strerror(errno);
             return false;

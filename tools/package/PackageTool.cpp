@@ -18,14 +18,13 @@
 
 namespace {
 
-const char* const usage =
-    "usage: ovpackage create <package> <folder> [--layout 2|3|oldest] [--location code]\n"
-    "                        [--platform code] [--pre script] [--post script]\n"
-    "       ovpackage verify <package>\n"
-    "       ovpackage list <package>\n"
-    "       ovpackage unpack <package> <folder>\n"
-    "locations: plugins au aax vst2 vst3 netdsp applications temp, or 0-7\n"
-    "platforms: mac windows win64 win32 venue any, or a number\n";
+const char* const usage = "usage: ovpackage create <package> <folder> [--layout 2|3|oldest] [--location code]\n"
+                          "                        [--platform code] [--pre script] [--post script]\n"
+                          "       ovpackage verify <package>\n"
+                          "       ovpackage list <package>\n"
+                          "       ovpackage unpack <package> <folder>\n"
+                          "locations: plugins au aax vst2 vst3 netdsp applications temp, or 0-7\n"
+                          "platforms: mac windows win64 win32 venue any, or a number\n";
 
 const char* const typeNames[] = {"dir", "file", "pre", "post"};
 
@@ -79,8 +78,8 @@ bool load(const std::string& path, KQData& image, std::ostream& err)
     if (KQWIDataHelper::lastErrorStr1.empty())
         err << "ovpackage: " << path << ": too small to be a package\n";
     else
-        err << "ovpackage: " << path << ": " << KQWIDataHelper::lastErrorStr1 << " "
-            << KQWIDataHelper::lastErrorStr2 << "\n";
+        err << "ovpackage: " << path << ": " << KQWIDataHelper::lastErrorStr1 << " " << KQWIDataHelper::lastErrorStr2
+            << "\n";
     return false;
 }
 
@@ -113,7 +112,7 @@ void forEachNode(const KQData& image, Visit visit)
     }
 }
 
-}
+} // namespace
 
 bool PackageTool::parseLocation(const std::string& text, int& location)
 {
@@ -230,8 +229,8 @@ int PackageTool::list(const std::vector<std::string>& arguments, std::ostream& o
         return status;
     const KQPackageInfo info = KQWIDataHelper::getPackageInfo(image.getPtr(), image.getSize());
     out << "version " << KQPackageReader::readWord(image.getPtr(), image.getSize(), packageVersionOffset)
-        << ", location " << info.location << ", platform " << info.platform << ", product \""
-        << info.productName << "\"\n";
+        << ", location " << info.location << ", platform " << info.platform << ", product \"" << info.productName
+        << "\"\n";
     forEachNode(image, [&](const KQPackageNode& node) {
         char mode[16];
         std::snprintf(mode, sizeof(mode), "%04o", static_cast<unsigned>(node.mode) & 07777u);

@@ -77,9 +77,8 @@ std::vector<PackageKind> packageKinds(const SampleProduct& product)
 
 std::vector<int> formatIds(const SampleProduct& product)
 {
-    const std::pair<unsigned, int> ids[] = {{sampleAU, 1},    {sampleVST2, 2},  {sampleVST3, 3},
-                                            {sampleRTAS, 4},  {sampleAAX, 7},   {sampleAAXDSP, 8},
-                                            {sampleVenue, 9}, {sampleNetDSP, 10}};
+    const std::pair<unsigned, int> ids[] = {{sampleAU, 1},  {sampleVST2, 2},   {sampleVST3, 3},  {sampleRTAS, 4},
+                                            {sampleAAX, 7}, {sampleAAXDSP, 8}, {sampleVenue, 9}, {sampleNetDSP, 10}};
     std::vector<int> list;
     for (const auto& [bit, id] : ids) {
         if (product.formats & bit)
@@ -110,9 +109,10 @@ class Writer
 {
 public:
     Writer(const std::string& folder, SampleCatalogue::Sizes sizes)
-        : root(folder), files(std::filesystem::path(folder) / "files"), sizes(sizes)
-    {
-    }
+        : root(folder)
+        , files(std::filesystem::path(folder) / "files")
+        , sizes(sizes)
+    {}
 
     bool run(std::string& error);
 
@@ -173,21 +173,22 @@ bool Writer::writePackages(std::string& error)
                 const std::string name = alias + "." + kind.key + ".ovpackage";
                 const bool beta = !product.betaVersion.empty() && kind.key.rfind("vst3.", 0) == 0;
                 if (!addPackage(product.location, name,
-                                SamplePlugin::plugin(bundle, product.name, product.version, kind.location, kind.platform,
-                                                     impulse, error),
+                                SamplePlugin::plugin(bundle, product.name, product.version, kind.location,
+                                                     kind.platform, impulse, error),
                                 {bundle}, product.version, error))
                     return false;
-                if (beta && !addPackage(betaLocation, name,
-                                        SamplePlugin::plugin(bundle, product.name, product.betaVersion, kind.location,
-                                                             kind.platform, impulse, error),
-                                        {bundle}, product.betaVersion, error))
+                if (beta
+                    && !addPackage(betaLocation, name,
+                                   SamplePlugin::plugin(bundle, product.name, product.betaVersion, kind.location,
+                                                        kind.platform, impulse, error),
+                                   {bundle}, product.betaVersion, error))
                     return false;
             }
             if (product.extras
-                && (!addPackage(product.location, alias + ".custom.mac.ovpackage", SamplePlugin::customFiles(alias, error),
-                                {alias + " Presets"}, product.version, error)
-                    || !addPackage(product.location, alias + "_manual.doc.ovpackage", SamplePlugin::manual(alias, error),
-                                   {}, product.version, error)))
+                && (!addPackage(product.location, alias + ".custom.mac.ovpackage",
+                                SamplePlugin::customFiles(alias, error), {alias + " Presets"}, product.version, error)
+                    || !addPackage(product.location, alias + "_manual.doc.ovpackage",
+                                   SamplePlugin::manual(alias, error), {}, product.version, error)))
                 return false;
         }
     }
@@ -195,8 +196,8 @@ bool Writer::writePackages(std::string& error)
     for (const auto& [token, platform] : {std::pair<std::string, int>{"mac", 0}, {"win", 1}}) {
         const std::string bundle = "ovshell-ndapi.netrack.bundle";
         if (!addPackage(0, "ovshell-ndapi.netrack." + token + ".ovpackage",
-                        SamplePlugin::plugin(bundle, "OVShell", "11.2.0", 5, platform, impulseBytes(2), error), {bundle},
-                        "11.2.0", error))
+                        SamplePlugin::plugin(bundle, "OVShell", "11.2.0", 5, platform, impulseBytes(2), error),
+                        {bundle}, "11.2.0", error))
             return false;
     }
     const std::vector<uint8_t> update = SamplePlugin::application(updateVersion, updateBuild, error);
@@ -234,7 +235,8 @@ bool Writer::writeImages(std::string& error)
         SampleImage image(200, 80);
         image.fillGradient(colourOf(bundle.name, 1), 0x202020);
         for (size_t i = 0; i < bundle.productIds.size(); ++i)
-            image.fillCircle(24 + static_cast<int>(i) * 30, 40, 12, colourOf(bundle.name, 5 + static_cast<uint32_t>(i)));
+            image.fillCircle(24 + static_cast<int>(i) * 30, 40, 12,
+                             colourOf(bundle.name, 5 + static_cast<uint32_t>(i)));
         const std::string path = "images/bundle_" + bundle.alias + ".png";
         if (!writeBytes(files / path, image.encodePNG(), error))
             return false;
@@ -304,8 +306,9 @@ json pages()
     auto page = [&out](const std::string& path, const std::string& title, const std::string& body) {
         out.push_back({{"path", path}, {"title", title}, {"body", body}});
     };
-    page("/", "Orvanta", "<p>Audio plug-ins. <a href=\"#subscribe-newsletter\">Subscribe to the newsletter</a>.</p>"
-                         "<p id=\"subscribe-newsletter\">Newsletter: enter your e-mail address.</p>");
+    page("/", "Orvanta",
+         "<p>Audio plug-ins. <a href=\"#subscribe-newsletter\">Subscribe to the newsletter</a>.</p>"
+         "<p id=\"subscribe-newsletter\">Newsletter: enter your e-mail address.</p>");
     page("/register", "Register for a Free Account",
          "<p>Accounts are free. This sample service registers no new ones; sign in with the demo account.</p>");
     page("/forgotpassword", "Forgot Password?",
@@ -331,7 +334,8 @@ json Writer::catalogue() const
     out["accounts"] = accounts();
     out["locations"] = json::array();
     for (const Location& location : locations)
-        out["locations"].push_back({{"id", location.id}, {"name", location.name}, {"host", ""}, {"folder", location.folder}});
+        out["locations"].push_back(
+            {{"id", location.id}, {"name", location.name}, {"host", ""}, {"folder", location.folder}});
     out["products"] = json::array();
     for (const SampleProduct& product : SampleProducts::products()) {
         std::string hash;
@@ -371,10 +375,15 @@ json Writer::catalogue() const
     for (const SampleNamed& vendor : SampleProducts::vendors())
         out["vendors"].push_back({{"id", vendor.id}, {"name", vendor.name}});
     out["formats"] = json::array();
-    const std::tuple<int, const char*, const char*> formats[] = {
-        {1, "AU", "au"},          {2, "VST", "vst2"},          {3, "VST3", "vst3"},
-        {7, "AAX Native", "aaxnative"}, {8, "AAX DSP", "aaxdsp"}, {9, "Venue", "venueaax"},
-        {10, "NetDSP", "netdsp"}, {4, "RTAS", "rtas"},   {5, "AudioSuite", "audiosuite"}};
+    const std::tuple<int, const char*, const char*> formats[] = {{1, "AU", "au"},
+                                                                 {2, "VST", "vst2"},
+                                                                 {3, "VST3", "vst3"},
+                                                                 {7, "AAX Native", "aaxnative"},
+                                                                 {8, "AAX DSP", "aaxdsp"},
+                                                                 {9, "Venue", "venueaax"},
+                                                                 {10, "NetDSP", "netdsp"},
+                                                                 {4, "RTAS", "rtas"},
+                                                                 {5, "AudioSuite", "audiosuite"}};
     for (const auto& [id, name, alias] : formats)
         out["formats"].push_back({{"id", id}, {"name", name}, {"alias", alias}});
     out["pages"] = pages();

@@ -61,7 +61,8 @@ std::vector<uint8_t> zlibStored(const std::vector<uint8_t>& raw)
         out.push_back(static_cast<uint8_t>(length >> 8));
         out.push_back(static_cast<uint8_t>(~length & 0xff));
         out.push_back(static_cast<uint8_t>((~length >> 8) & 0xff));
-        out.insert(out.end(), raw.begin() + static_cast<long>(offset), raw.begin() + static_cast<long>(offset + length));
+        out.insert(out.end(), raw.begin() + static_cast<long>(offset),
+                   raw.begin() + static_cast<long>(offset + length));
         offset += length;
     } while (offset < raw.size());
     appendWord(out, adler32(raw));
@@ -71,10 +72,10 @@ std::vector<uint8_t> zlibStored(const std::vector<uint8_t>& raw)
 } // namespace
 
 SampleImage::SampleImage(int width, int height)
-    : pixelsWide(std::max(1, width)), pixelsHigh(std::max(1, height)),
-      rgb(static_cast<size_t>(pixelsWide) * static_cast<size_t>(pixelsHigh) * 3, 0)
-{
-}
+    : pixelsWide(std::max(1, width))
+    , pixelsHigh(std::max(1, height))
+    , rgb(static_cast<size_t>(pixelsWide) * static_cast<size_t>(pixelsHigh) * 3, 0)
+{}
 
 void SampleImage::set(int x, int y, uint32_t colour)
 {

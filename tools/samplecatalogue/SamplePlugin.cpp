@@ -96,13 +96,23 @@ std::string SamplePlugin::infoPlist(const std::string& identifier, const std::st
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
            "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
            "<plist version=\"1.0\">\n<dict>\n"
-           "\t<key>CFBundleExecutable</key>\n\t<string>" + xmlEscaped(executable) + "</string>\n"
-           "\t<key>CFBundleIdentifier</key>\n\t<string>" + xmlEscaped(identifier) + "</string>\n"
-           "\t<key>CFBundleName</key>\n\t<string>" + xmlEscaped(name) + "</string>\n"
-           "\t<key>CFBundlePackageType</key>\n\t<string>BNDL</string>\n"
-           "\t<key>CFBundleShortVersionString</key>\n\t<string>" + xmlEscaped(version) + "</string>\n"
-           "\t<key>CFBundleVersion</key>\n\t<string>" + xmlEscaped(build) + "</string>\n"
-           "</dict>\n</plist>\n";
+           "\t<key>CFBundleExecutable</key>\n\t<string>"
+           + xmlEscaped(executable)
+           + "</string>\n"
+             "\t<key>CFBundleIdentifier</key>\n\t<string>"
+           + xmlEscaped(identifier)
+           + "</string>\n"
+             "\t<key>CFBundleName</key>\n\t<string>"
+           + xmlEscaped(name)
+           + "</string>\n"
+             "\t<key>CFBundlePackageType</key>\n\t<string>BNDL</string>\n"
+             "\t<key>CFBundleShortVersionString</key>\n\t<string>"
+           + xmlEscaped(version)
+           + "</string>\n"
+             "\t<key>CFBundleVersion</key>\n\t<string>"
+           + xmlEscaped(build)
+           + "</string>\n"
+             "</dict>\n</plist>\n";
 }
 
 std::vector<uint8_t> SamplePlugin::plugin(const std::string& bundleName, const std::string& displayName,
@@ -123,9 +133,10 @@ std::vector<uint8_t> SamplePlugin::plugin(const std::string& bundleName, const s
     writer.platform = platform;
     writer.addDirectory(bundleName, 0755);
     writer.addDirectory(bundleName + "/Contents", 0755);
-    writer.addFile(bundleName + "/Contents/Info.plist",
-                   infoPlist("com.orvanta.plugins." + identifierPart(bundleName), displayName, version, version, binaryName),
-                   0644);
+    writer.addFile(
+        bundleName + "/Contents/Info.plist",
+        infoPlist("com.orvanta.plugins." + identifierPart(bundleName), displayName, version, version, binaryName),
+        0644);
     writer.addFile(bundleName + "/Contents/PkgInfo", std::string("BNDL????"), 0644);
     writer.addDirectory(bundleName + "/Contents/" + binaryFolder, 0755);
     writer.addFile(bundleName + "/Contents/" + binaryFolder + "/" + binaryName,
