@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything with the sanitizers in build/test (a compiler
-# warning fails the build) and runs the tests, then every test once more under ThreadSanitizer
-# (scripts/tsan.sh), then the fuzz targets (scripts/fuzz.sh).
+# Installs what is missing, checks the layout of every C++ file (scripts/format-check.sh), builds
+# everything with the sanitizers in build/test (a compiler warning fails the build) and runs the
+# tests, then every test once more under ThreadSanitizer (scripts/tsan.sh), then the fuzz targets
+# (scripts/fuzz.sh).
 #
 #   scripts/test.sh                          every test, the ThreadSanitizer run, the fuzz targets
 #   scripts/test.sh <ctest arguments>        only the tests they select, nothing more
@@ -19,6 +20,7 @@ if [ $# -gt 0 ]; then
   fi
 fi
 "$top/scripts/setup.sh"
+"$top/scripts/format-check.sh"
 build="$top/build/test"
 cmake --log-level=WARNING -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKQ_SANITIZE=ON -DKQ_WERROR=ON
 cmake --build "$build" -j "$(nproc)"
