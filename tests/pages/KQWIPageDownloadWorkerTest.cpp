@@ -21,7 +21,6 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -71,11 +70,10 @@ bool waitUntil(const std::function<bool()>& done, std::chrono::seconds limit = s
 
 // The download worker against the stand-in web service: packages made by the package writer,
 // served from a folder of this test's own below the service's files.
-class KQWIPageDownloadWorkerTest : public ::testing::Test
+class KQWIPageDownloadWorkerTest : public ::testing::Test, protected WebServiceEnvironment
 {
 protected:
     TempRoot root;
-    WebServiceInfo service;
     std::string folder;
     NoSystemBus bus;
     KQWIResources resources;
@@ -87,9 +85,7 @@ protected:
 
     void SetUp() override
     {
-        std::string error;
-        ASSERT_TRUE(readWebServiceInfo(service, error)) << error;
-        setenv("OV_TRUST_ANCHOR", service.caFile.c_str(), 1);
+        ASSERT_TRUE(serviceError.empty()) << serviceError;
         const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
         folder = "pages-" + std::string(test->name()) + "-" + std::to_string(getpid());
         fs::create_directories(service.filesDir + "/" + folder);
@@ -106,7 +102,6 @@ protected:
     {
         if (page != nullptr)
             page->stopAndWaitForWorkers();
-        unsetenv("OV_TRUST_ANCHOR");
         std::error_code ignored;
         fs::remove_all(service.filesDir + "/" + folder, ignored);
     }
@@ -546,14 +541,12 @@ TEST_P(KQWIPageDownloadSampleCatalogueTest, DownloadsEveryListedPackage)
 {
     if (service.catalogueDir.empty())
         GTEST_SKIP() << "the fixture serves no sample catalogue";
-    setenv("OV_METADATA_HOST", service.host.c_str(), 1);
     UserData::instance().username = SampleCatalogue::demoEmail;
     UserData::instance().pass = SampleCatalogue::demoPassword;
     data->sendCredentials = true;
     ASSERT_EQ(0, data->getMetadata());
     UserData::instance().username.clear();
     UserData::instance().pass.clear();
-    unsetenv("OV_METADATA_HOST");
     for (Product& product : data->products)
         product.selected = true;
     for (Format& format : data->formats)

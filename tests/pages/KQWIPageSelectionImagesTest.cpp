@@ -9,7 +9,6 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -31,14 +30,12 @@ void writeFile(const std::string& path, const std::string& bytes)
 
 // The image loader against the stand-in web service: the products' images lie in a folder of
 // the service's files that belongs to this test.
-class KQWIPageSelectionImagesTest : public SelectionPageTest
+class KQWIPageSelectionImagesTest : protected WebServiceEnvironment, public SelectionPageTest
 {
 protected:
     void SetUp() override
     {
-        std::string error;
-        ASSERT_TRUE(readWebServiceInfo(service, error)) << error;
-        setenv("OV_TRUST_ANCHOR", service.caFile.c_str(), 1);
+        ASSERT_TRUE(serviceError.empty()) << serviceError;
         folder = "images-" + std::to_string(getpid()) + "-"
                  + ::testing::UnitTest::GetInstance()->current_test_info()->name();
         std::filesystem::create_directories(service.filesDir + "/" + folder);
@@ -52,7 +49,6 @@ protected:
     {
         std::error_code ignored;
         std::filesystem::remove_all(service.filesDir + "/" + folder, ignored);
-        unsetenv("OV_TRUST_ANCHOR");
     }
 
     // A picture on the service; returns its URL path.
@@ -105,7 +101,6 @@ protected:
 
     static double heightOf(const Product& p) { return p.image != nullptr ? p.image->getHeight() : -1; }
 
-    WebServiceInfo service;
     std::string folder;
 };
 

@@ -12,24 +12,20 @@
 #include "platform/vstgui/CTextLabel.h"
 
 #include <chrono>
-#include <cstdlib>
 #include <thread>
 
 namespace {
 
 // The page with the sample catalogue as the demo account receives it, images included, drawn
 // off-screen and compared with its reference pictures.
-class KQWIPageSelectionRenderingTest : public SelectionPageTest
+class KQWIPageSelectionRenderingTest : protected WebServiceEnvironment, public SelectionPageTest
 {
 protected:
     void SetUp() override
     {
-        std::string error;
-        ASSERT_TRUE(readWebServiceInfo(service, error)) << error;
+        ASSERT_TRUE(serviceError.empty()) << serviceError;
         if (service.catalogueDir.empty())
             GTEST_SKIP() << "the fixture serves no sample catalogue";
-        setenv("OV_TRUST_ANCHOR", service.caFile.c_str(), 1);
-        setenv("OV_METADATA_HOST", service.host.c_str(), 1);
         UserData& user = UserData::instance();
         user.username = SampleCatalogue::demoEmail;
         user.pass = SampleCatalogue::demoPassword;
@@ -43,20 +39,13 @@ protected:
         page->doIdleThings();
     }
 
-    void TearDown() override
-    {
-        unsetenv("OV_METADATA_HOST");
-        unsetenv("OV_TRUST_ANCHOR");
-        UserData::instance().pass.clear();
-    }
+    void TearDown() override { UserData::instance().pass.clear(); }
 
     void expectReference(const std::string& name)
     {
         std::string message;
         EXPECT_LT(compareWithReference(frame.get(), KQ_PAGES_TEST_DATA, name, message), 0.002) << message;
     }
-
-    WebServiceInfo service;
 };
 
 } // namespace

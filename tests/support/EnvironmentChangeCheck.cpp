@@ -1,17 +1,20 @@
 // Changing the environment while other threads run races with the getenv calls those threads
-// make (glib, curl and OpenSSL read it on their own threads) and can crash them at random. Every
-// test program that links this file fails at once when a test does it, naming the variable and
-// the threads. GLib's own worker thread ("gmain"), which stays once the bus was used, is not
-// counted: it only dispatches GLib's internal sources.
+// make (glib, curl and OpenSSL read it on their own threads) and can crash them at random. In
+// every test program that links this file a change first waits for threads that are ending (a
+// detached one finishing its work) and fails the test when others still run after half a minute,
+// naming the variable and the threads. GLib's own worker thread ("gmain"), which stays once the
+// bus was used, is not counted: it only dispatches GLib's internal sources.
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -56,6 +59,9 @@ const int threadsAtStart = countedThreads(nullptr);
 
 void expectNoOtherThread(const char* call, const char* name)
 {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (countedThreads(nullptr) > threadsAtStart && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     std::string names;
     if (countedThreads(&names) > threadsAtStart) {
         std::fprintf(stderr, "%s(\"%s\") while other threads run (%s): set the environment before they start\n",

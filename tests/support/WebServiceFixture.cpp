@@ -35,3 +35,11 @@ bool readWebServiceInfo(WebServiceInfo& info, std::string& error)
     info.catalogueDir = values["catalogue"];
     return true;
 }
+
+WebServiceEnvironment::WebServiceEnvironment()
+{
+    if (!readWebServiceInfo(service, serviceError))
+        return;
+    trustAnchor.emplace("OV_TRUST_ANCHOR", service.caFile);
+    metadataHost.emplace("OV_METADATA_HOST", service.host);
+}

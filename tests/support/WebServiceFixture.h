@@ -1,5 +1,8 @@
 #pragma once
 
+#include "tests/support/EnvironmentGuard.h"
+
+#include <optional>
 #include <string>
 
 // Where the stand-in web service of the ctest fixture "webservice" listens. Tests that use it
@@ -20,3 +23,19 @@ struct WebServiceInfo
 
 // False with `error` set when the fixture has not started the service.
 bool readWebServiceInfo(WebServiceInfo& info, std::string& error);
+
+// The service for a test whose objects reach it: its info, with its CA as OV_TRUST_ANCHOR and its
+// host as OV_METADATA_HOST for the object's lifetime. The environment may change only while no
+// other thread runs, so a fixture declares or inherits this before anything that starts threads.
+class WebServiceEnvironment
+{
+public:
+    WebServiceEnvironment();
+
+    WebServiceInfo service;
+    std::string serviceError; // empty when the service's info was read
+
+private:
+    std::optional<EnvironmentGuard> trustAnchor;
+    std::optional<EnvironmentGuard> metadataHost;
+};
