@@ -12,12 +12,15 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <thread>
 
 namespace {
 
+// ThreadSanitizer keeps a thread of its own that may start later; that build does without the check.
+#if defined(__SANITIZE_THREAD__)
+void expectNoOtherThread(const char*, const char*) {}
+#else
 std::string threadName(const char* task)
 {
     const std::string path = std::string("/proc/self/task/") + task + "/comm";
@@ -51,10 +54,6 @@ int countedThreads(std::string* names)
     return count;
 }
 
-// ThreadSanitizer keeps a thread of its own that may start later; that build does without the check.
-#if defined(__SANITIZE_THREAD__)
-void expectNoOtherThread(const char*, const char*) {}
-#else
 const int threadsAtStart = countedThreads(nullptr);
 
 void expectNoOtherThread(const char* call, const char* name)
@@ -64,8 +63,8 @@ void expectNoOtherThread(const char* call, const char* name)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     std::string names;
     if (countedThreads(&names) > threadsAtStart) {
-        std::fprintf(stderr, "%s(\"%s\") while other threads run (%s): set the environment before they start\n",
-                     call, name ? name : "", names.c_str() + 1);
+        std::fprintf(stderr, "%s(\"%s\") while other threads run (%s): set the environment before they start\n", call,
+                     name ? name : "", names.c_str() + 1);
         std::abort();
     }
 }
