@@ -139,6 +139,11 @@ TEST_F(SelectionPageEditorTest, ResultsOfThePageLeadWhereTheStateMachineSays)
     click(access.downloadInstallButton());
     EXPECT_EQ(6, editor.getCurrentPage());
     EXPECT_TRUE(editor.getData()->products[0].selected);
+
+    // The installation that the import started waits for the helper client, which finds no bus
+    // and gives up only after its retries, about half a minute on. Close waits for it rather than
+    // keep the catalogue, whose helper client's threads would outlive the test.
+    editor.setWorkerWait(120000);
 }
 
 TEST_F(SelectionPageEditorTest, SignOutReplacesThePageFromInsideItsOwnButton)
@@ -203,6 +208,7 @@ TEST_F(SelectionPageEditorTest, CloseKeepsARetiredPageWhoseWorkerOutlivesItsWait
     ASSERT_TRUE(old->workers.start(HeldWorker::run, &held));
     click(SelectionPageTestAccess{old}.logoutButton());
     ASSERT_EQ(1u, editor.retired());
+    WebInstallerData* data = editor.getData();
 
     editor.setWorkerWait(100);
     editor.close();
@@ -212,4 +218,7 @@ TEST_F(SelectionPageEditorTest, CloseKeepsARetiredPageWhoseWorkerOutlivesItsWait
 
     held.release();
     EXPECT_TRUE(old->workers.waitFor(30000));
+    // Close keeps the catalogue until the process ends, and with it its helper client's threads;
+    // the worker done, the test ends them before the fixture restores the environment.
+    delete data;
 }
