@@ -4,6 +4,7 @@
 #include "tests/support/SelectionPageTestAccess.h"
 
 #include "pages/CKQWILinkCheckboxOnOffButton.h"
+#include "pages/KQWIPageInstallation.h"
 #include "pages/KQWIPageSelection.h"
 #include "ui/CKQWICheckboxOnOffButton.h"
 #include "ui/CKQWIKickButton.h"
@@ -130,6 +131,10 @@ TEST_F(SelectionPageEditorTest, ResultsOfThePageLeadWhereTheStateMachineSays)
     click(access.installButton());
     EXPECT_EQ(8, editor.getCurrentPage()) << "an import installs at once";
     EXPECT_FALSE(editor.getData()->importing);
+    // The result comes once the installation has ended, as it would from the page. Without a bus
+    // that is after the helper client's retries, about half a minute on; a worker left running
+    // would keep the catalogue, with its helper client's threads, beyond the test.
+    ASSERT_TRUE(editor.installationPage()->workers.waitFor(120000));
     report(9, 0);
 
     click(access.installTypeRadio());
@@ -139,11 +144,6 @@ TEST_F(SelectionPageEditorTest, ResultsOfThePageLeadWhereTheStateMachineSays)
     click(access.downloadInstallButton());
     EXPECT_EQ(6, editor.getCurrentPage());
     EXPECT_TRUE(editor.getData()->products[0].selected);
-
-    // The installation that the import started waits for the helper client, which finds no bus
-    // and gives up only after its retries, about half a minute on. Close waits for it rather than
-    // keep the catalogue, whose helper client's threads would outlive the test.
-    editor.setWorkerWait(120000);
 }
 
 TEST_F(SelectionPageEditorTest, SignOutReplacesThePageFromInsideItsOwnButton)
