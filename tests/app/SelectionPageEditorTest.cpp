@@ -4,6 +4,7 @@
 #include "tests/support/SelectionPageTestAccess.h"
 
 #include "pages/CKQWILinkCheckboxOnOffButton.h"
+#include "pages/KQWIPageInstallation.h"
 #include "pages/KQWIPageSelection.h"
 #include "ui/CKQWICheckboxOnOffButton.h"
 #include "ui/CKQWIKickButton.h"
@@ -130,6 +131,10 @@ TEST_F(SelectionPageEditorTest, ResultsOfThePageLeadWhereTheStateMachineSays)
     click(access.installButton());
     EXPECT_EQ(8, editor.getCurrentPage()) << "an import installs at once";
     EXPECT_FALSE(editor.getData()->importing);
+    // The result comes once the installation has ended, as it would from the page. Without a bus
+    // that is after the helper client's retries, about half a minute on; a worker left running
+    // would keep the catalogue, with its helper client's threads, beyond the test.
+    ASSERT_TRUE(editor.installationPage()->workers.waitFor(120000));
     report(9, 0);
 
     click(access.installTypeRadio());
@@ -203,6 +208,7 @@ TEST_F(SelectionPageEditorTest, CloseKeepsARetiredPageWhoseWorkerOutlivesItsWait
     ASSERT_TRUE(old->workers.start(HeldWorker::run, &held));
     click(SelectionPageTestAccess{old}.logoutButton());
     ASSERT_EQ(1u, editor.retired());
+    WebInstallerData* data = editor.getData();
 
     editor.setWorkerWait(100);
     editor.close();
@@ -212,4 +218,7 @@ TEST_F(SelectionPageEditorTest, CloseKeepsARetiredPageWhoseWorkerOutlivesItsWait
 
     held.release();
     EXPECT_TRUE(old->workers.waitFor(30000));
+    // Close keeps the catalogue until the process ends, and with it its helper client's threads;
+    // the worker done, the test ends them before the fixture restores the environment.
+    delete data;
 }

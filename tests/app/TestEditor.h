@@ -7,6 +7,7 @@
 #include <cstdint>
 
 class KQWIPageDownload;
+class KQWIPageInstallation;
 class KQWIPageSelection;
 class Product;
 
@@ -16,6 +17,7 @@ class TestEditor : public WebInstallerUI
 public:
     KQWIPageSelection* selectionPage() const { return pageSelection; }
     KQWIPageDownload* downloadPage() const { return pageDownload; }
+    KQWIPageInstallation* installationPage() const { return pageInstallation; }
     size_t retired() const { return retiredPages.size(); }
     void setWorkerWait(uint32_t milliseconds) { workerWaitMilliseconds = milliseconds; }
     uint32_t clock = 100000;

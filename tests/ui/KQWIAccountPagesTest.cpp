@@ -34,6 +34,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -401,7 +402,15 @@ class DataPageTest : public AccountPageTest
 {
 protected:
     DataPageTest() { data = std::make_unique<WebInstallerData>(nullptr, nullptr); }
-    ~DataPageTest() override { unsetenv("OV_METADATA_HOST"); }
+
+    // The catalogue object is made again with the service at `host`: its helper client reads the
+    // environment on threads of its own, so the variable changes only while none of them runs.
+    void serveMetadataFrom(const std::string& host)
+    {
+        data.reset();
+        metadataHost.emplace("OV_METADATA_HOST", host);
+        data = std::make_unique<WebInstallerData>(nullptr, nullptr);
+    }
 
     // Runs the idle step as the editor does until the page shows its message or reports.
     bool waitForOutcome(KQWIPageGetMetadata* page)
@@ -425,6 +434,7 @@ protected:
 
     TempRoot root;
     NoSystemBus bus;
+    std::optional<EnvironmentGuard> metadataHost;
     std::unique_ptr<WebInstallerData> data;
 };
 
@@ -522,7 +532,7 @@ TEST_F(DataPageTest, NoCredentialsLeadsBackToSignIn)
 
 TEST_F(DataPageTest, ServerDownSwitchesToImportOffline)
 {
-    setenv("OV_METADATA_HOST", ("localhost:" + std::to_string(closedPort())).c_str(), 1);
+    serveMetadataFrom("localhost:" + std::to_string(closedPort()));
     UserData& user = UserData::instance();
     user.username = "a@b.c";
     user.pass = "pw";

@@ -8,6 +8,7 @@
 #include "tests/support/EnvironmentGuard.h"
 #include "tests/support/TempRoot.h"
 #include "tests/support/WebServiceFixture.h"
+#include "tests/ui/ReservedPort.h"
 #include "webservice/CatalogueConfig.h"
 #include "webservice/CatalogueReply.h"
 #include "webservice/WebService.h"
@@ -16,7 +17,6 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -44,6 +44,14 @@ public:
     std::function<void()> onClose;
 };
 
+// The ctest fixture's service; `error` says why there is none.
+WebServiceInfo fixtureService(std::string& error)
+{
+    WebServiceInfo info;
+    readWebServiceInfo(info, error);
+    return info;
+}
+
 // A metadata service that holds each request until the test releases it, then answers with a
 // mandatory update, so that the catalogue worker reports a result when the request ends.
 class EditorCloseTest : public ::testing::Test
@@ -51,9 +59,8 @@ class EditorCloseTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        std::string error;
-        ASSERT_TRUE(readWebServiceInfo(info, error)) << error;
-        setenv("OV_TRUST_ANCHOR", info.caFile.c_str(), 1);
+        ASSERT_TRUE(infoError.empty()) << infoError;
+        ASSERT_NE(0, port.port()) << "no free port";
         std::filesystem::create_directories(root.home() + "/Library/Logs");
 
         CatalogueConfig config;
@@ -80,8 +87,8 @@ protected:
                 return out.write(reply.data(), reply.size());
             });
         });
-        ASSERT_TRUE(service.start(info.certificateFile, info.keyFile, 0, error)) << error;
-        setenv("OV_METADATA_HOST", ("localhost:" + std::to_string(service.port())).c_str(), 1);
+        std::string error;
+        ASSERT_TRUE(service.start(info.certificateFile, info.keyFile, port.port(), error)) << error;
 
         UserData& user = UserData::instance();
         user.agreement = false;
@@ -95,8 +102,6 @@ protected:
     {
         releaseReply();
         service.stop();
-        unsetenv("OV_METADATA_HOST");
-        unsetenv("OV_TRUST_ANCHOR");
     }
 
     void releaseReply()
@@ -130,7 +135,13 @@ protected:
 
     TempRoot root;
     NoSystemBus bus;
-    WebServiceInfo info;
+    std::string infoError;
+    WebServiceInfo info = fixtureService(infoError);
+    // The service's address and its CA are set before the service and the editor start threads,
+    // and restored once those have ended.
+    ReservedPort port;
+    EnvironmentGuard trustAnchor{"OV_TRUST_ANCHOR", info.caFile};
+    EnvironmentGuard metadataHost{"OV_METADATA_HOST", "localhost:" + std::to_string(port.port())};
     std::mutex mutex;
     std::condition_variable changed;
     bool arrived = false;
@@ -178,4 +189,7 @@ TEST_F(EditorCloseTest, CloseKeepsWhatAWorkerOutlivingItsWaitStillUses)
     releaseReply();
     ASSERT_TRUE(page->workers.waitFor(30000));
     EXPECT_EQ("1.5.0", data->latestVersion) << "the worker read the reply into the kept catalogue";
+    // Close keeps the catalogue until the process ends, and with it its helper client's threads;
+    // the worker done, the test ends them before the fixture restores the environment.
+    delete data;
 }

@@ -19,7 +19,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -61,11 +60,24 @@ void setLocations(WebInstallerData& data, const std::string& host, const std::st
     }
 }
 
+// The CA of the ctest fixture's service; empty when there is none.
+std::string fixtureServiceCa()
+{
+    WebServiceInfo info;
+    std::string ignored;
+    readWebServiceInfo(info, ignored);
+    return info.caFile;
+}
+
 class KQWIPageUpdateTest : public ::testing::Test
 {
 protected:
     TempRoot root;
     NoSystemBus bus;
+    // Set before the catalogue object's helper client starts its threads, restored after they
+    // have ended.
+    EnvironmentGuard website{"OV_WEBSITE", "https://www.orvanta.example"};
+    EnvironmentGuard trustAnchor{"OV_TRUST_ANCHOR", fixtureServiceCa()};
     // Links go to the process's catcher, made before anything reads the desktop settings.
     OpenedLinks& opened = OpenedLinks::instance();
     KQWIResources resources;
@@ -79,7 +91,6 @@ protected:
     void SetUp() override
     {
         opened.clear();
-        setenv("OV_WEBSITE", "https://www.orvanta.example", 1);
         data = std::make_unique<WebInstallerData>(nullptr, nullptr);
         page = new ExchangeAnsweringPage(nullptr, CRect(0, 0, 1100, 700), 12, &resources, nullptr);
         page->setResultCallback(&PageResults::callback, &results);
@@ -87,11 +98,7 @@ protected:
         page->data = data.get();
     }
 
-    void TearDown() override
-    {
-        page->stopAndWaitForWorkers();
-        unsetenv("OV_WEBSITE");
-    }
+    void TearDown() override { page->stopAndWaitForWorkers(); }
 
     // As the editor shows the page.
     void show(bool mandatory)
@@ -259,7 +266,6 @@ TEST_F(KQWIPageUpdateTest, WorkerDownloadsTheUpdateAndHasTheHelperExchangeIt)
     WebServiceInfo info;
     std::string error;
     ASSERT_TRUE(readWebServiceInfo(info, error)) << error;
-    setenv("OV_TRUST_ANCHOR", info.caFile.c_str(), 1);
 
     KQPackageWriter writer;
     writer.location = locationApplications;

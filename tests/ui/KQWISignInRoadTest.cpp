@@ -11,6 +11,7 @@
 #include "tests/support/EnvironmentGuard.h"
 #include "tests/support/TempRoot.h"
 #include "tests/support/WebServiceFixture.h"
+#include "tests/ui/ReservedPort.h"
 #include "base/KQCrypto.h"
 #include "webservice/CatalogueRoutes.h"
 #include "webservice/WebService.h"
@@ -22,7 +23,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -57,14 +57,21 @@ const char* const catalogueJson = R"({
   "products": [{"id": 10, "name": "Alpha Verb", "aliases": ["alphaverb"], "vendorId": 1, "formatIds": [4]}]
 })";
 
+// The ctest fixture's service; `error` says why there is none.
+WebServiceInfo fixtureService(std::string& error)
+{
+    WebServiceInfo info;
+    readWebServiceInfo(info, error);
+    return info;
+}
+
 class SignInRoadTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        std::string error;
-        ASSERT_TRUE(readWebServiceInfo(info, error)) << error;
-        setenv("OV_TRUST_ANCHOR", info.caFile.c_str(), 1);
+        ASSERT_TRUE(infoError.empty()) << infoError;
+        ASSERT_NE(0, port.port()) << "no free port";
         const std::string folder = root.path() + "/catalogue";
         std::filesystem::create_directories(folder + "/files/road");
         std::string text = catalogueJson;
@@ -74,9 +81,9 @@ protected:
         std::ofstream(folder + "/catalogue.json") << text;
         std::ofstream(folder + "/files/road/fileinfo.json")
             << R"([{"Package":"alphaverb.vst3.mac64.ovpackage","Size":100,"Version":"1.0.0"}])";
+        std::string error;
         ASSERT_TRUE(addCatalogueRoutes(service, folder, "", error)) << error;
-        ASSERT_TRUE(service.start(info.certificateFile, info.keyFile, 0, error)) << error;
-        setenv("OV_METADATA_HOST", ("localhost:" + std::to_string(service.port())).c_str(), 1);
+        ASSERT_TRUE(service.start(info.certificateFile, info.keyFile, port.port(), error)) << error;
 
         UserData& user = UserData::instance();
         user.username.clear();
@@ -91,8 +98,6 @@ protected:
     {
         editor.close();
         service.stop();
-        unsetenv("OV_METADATA_HOST");
-        unsetenv("OV_TRUST_ANCHOR");
     }
 
     static std::string sha256Hex(const std::string& text);
@@ -164,7 +169,13 @@ protected:
 
     TempRoot root;
     NoSystemBus bus;
-    WebServiceInfo info;
+    std::string infoError;
+    WebServiceInfo info = fixtureService(infoError);
+    // The service's address and its CA are set before the service and the editor start threads,
+    // and restored once those have ended.
+    ReservedPort port;
+    EnvironmentGuard trustAnchor{"OV_TRUST_ANCHOR", info.caFile};
+    EnvironmentGuard metadataHost{"OV_METADATA_HOST", "localhost:" + std::to_string(port.port())};
     WebService service;
     RoadEditor editor;
 };
