@@ -1,6 +1,7 @@
 #include "catalogue/WebInstallerData.h"
 
 #include "catalogue/RecordTextInternal.h"
+#include "tests/support/EnvironmentGuard.h"
 #include "tests/support/WebServiceFixture.h"
 
 #include <gtest/gtest.h>
@@ -15,18 +16,26 @@
 
 namespace {
 
+WebServiceInfo fixtureInfo(std::string& error)
+{
+    WebServiceInfo read;
+    readWebServiceInfo(read, error);
+    return read;
+}
+
 // File lists served by the stand-in web service from a folder of this test's own.
 class WebInstallerDataFetchTest : public ::testing::Test
 {
 protected:
-    WebServiceInfo service;
+    std::string infoError;
+    WebServiceInfo service = fixtureInfo(infoError);
+    // Set before the transfers start their threads, restored after they ended.
+    EnvironmentGuard trustAnchor{"OV_TRUST_ANCHOR", service.caFile};
     std::string folder;
 
     void SetUp() override
     {
-        std::string error;
-        ASSERT_TRUE(readWebServiceInfo(service, error)) << error;
-        setenv("OV_TRUST_ANCHOR", service.caFile.c_str(), 1);
+        ASSERT_TRUE(infoError.empty()) << infoError;
         const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
         folder = "/catalogue-" + std::string(test->name()) + "-" + std::to_string(getpid()) + "/";
         std::filesystem::create_directories(service.filesDir + folder);
@@ -34,7 +43,6 @@ protected:
 
     void TearDown() override
     {
-        unsetenv("OV_TRUST_ANCHOR");
         std::error_code ignored;
         std::filesystem::remove_all(service.filesDir + folder, ignored);
     }

@@ -1,6 +1,7 @@
 #include "catalogue/WebInstallerData.h"
 
 #include "catalogue/UserData.h"
+#include "tests/support/EnvironmentGuard.h"
 #include "tests/support/WebServiceFixture.h"
 #include "tools/samplecatalogue/SampleCatalogue.h"
 #include "base/KQCrypto.h"
@@ -31,26 +32,32 @@ std::string signatureOf(const std::string& reply)
     return reply.substr(start + 11, end - start - 11);
 }
 
+WebServiceInfo fixtureInfo(std::string& error)
+{
+    WebServiceInfo read;
+    readWebServiceInfo(read, error);
+    return read;
+}
+
 // The sample catalogue as the fixture's service serves it, through its accounts.
 class WebInstallerDataSampleCatalogueTest : public ::testing::Test
 {
 protected:
-    WebServiceInfo service;
+    std::string infoError;
+    WebServiceInfo service = fixtureInfo(infoError);
+    // Set before the catalogue objects start their threads, restored after they ended.
+    EnvironmentGuard trustAnchor{"OV_TRUST_ANCHOR", service.caFile};
+    EnvironmentGuard metadataHost{"OV_METADATA_HOST", service.host};
 
     void SetUp() override
     {
-        std::string error;
-        ASSERT_TRUE(readWebServiceInfo(service, error)) << error;
+        ASSERT_TRUE(infoError.empty()) << infoError;
         if (service.catalogueDir.empty())
             GTEST_SKIP() << "the fixture serves no sample catalogue";
-        setenv("OV_TRUST_ANCHOR", service.caFile.c_str(), 1);
-        setenv("OV_METADATA_HOST", service.host.c_str(), 1);
     }
 
     void TearDown() override
     {
-        unsetenv("OV_METADATA_HOST");
-        unsetenv("OV_TRUST_ANCHOR");
         UserData::instance().username.clear();
         UserData::instance().pass.clear();
     }

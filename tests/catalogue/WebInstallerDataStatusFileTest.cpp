@@ -1,4 +1,5 @@
 #include "catalogue/WebInstallerData.h"
+#include "tests/support/EnvironmentGuard.h"
 #include "tests/support/FileText.h"
 
 #include <gtest/gtest.h>
@@ -94,14 +95,15 @@ protected:
 
 } // namespace
 
-TEST_F(WebInstallerDataStatusFileTest, LivesInTheUserDataFolder)
+// Without the fixture: no catalogue object, and so no thread of its helper client, may run
+// while HOME changes.
+TEST(WebInstallerDataStatusFilePathTest, LivesInTheUserDataFolder)
 {
-    EXPECT_EQ(std::string(std::getenv("HOME")) + "/Library/Application Support/Orvanta Kitloom/InstalledProducts.json",
-              path);
     const std::string home = std::getenv("HOME");
-    setenv("HOME", (home + "/").c_str(), 1);
+    const std::string path = WebInstallerData::getLocalJsonPath();
+    EXPECT_EQ(home + "/Library/Application Support/Orvanta Kitloom/InstalledProducts.json", path);
+    const EnvironmentGuard slashed("HOME", home + "/");
     EXPECT_EQ(path, WebInstallerData::getLocalJsonPath());
-    setenv("HOME", home.c_str(), 1);
 }
 
 TEST_F(WebInstallerDataStatusFileTest, FirstSaveWritesTheExactLayout)

@@ -2,6 +2,7 @@
 #include "catalogue/WebInstallerData.h"
 #include "base/KQCrypto.h"
 #include "base/KQWIDataHelper.h"
+#include "tests/support/EnvironmentGuard.h"
 #include "tests/support/TempRoot.h"
 
 #include <gtest/gtest.h>
@@ -55,21 +56,11 @@ class WebInstallerDataUserDataTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (const char* old = std::getenv("OV_SETTINGS_KEY"))
-            savedKey = old;
-        setenv("OV_SETTINGS_KEY", testKeyHex, 1);
         std::filesystem::create_directories(KQWIDataHelper::getDataCachePath());
         resetUserData();
     }
 
-    void TearDown() override
-    {
-        if (savedKey.empty())
-            unsetenv("OV_SETTINGS_KEY");
-        else
-            setenv("OV_SETTINGS_KEY", savedKey.c_str(), 1);
-        resetUserData();
-    }
+    void TearDown() override { resetUserData(); }
 
     static std::string readFile()
     {
@@ -98,7 +89,8 @@ protected:
     }
 
     TempRoot root;
-    std::string savedKey;
+    // Set before the tests' catalogue objects start their threads, restored after they ended.
+    EnvironmentGuard settingsKey{"OV_SETTINGS_KEY", testKeyHex};
 };
 
 const std::string allElements = "\t<agreement>yes</agreement>\n\t<username>u@example.com</username>\n"
@@ -223,21 +215,29 @@ TEST_F(WebInstallerDataUserDataTest, ReadingFailures)
     }
 }
 
+// Each key is set before the catalogue object that reads with it starts its threads.
 TEST_F(WebInstallerDataUserDataTest, MissingFileAndOtherKey)
 {
-    WebInstallerData data(nullptr, nullptr);
-    EXPECT_FALSE(data.importUserdata());
-    EXPECT_FALSE(UserData::instance().agreement);
-    EXPECT_EQ(0, data.installationType);
-    EXPECT_EQ(0, data.destinationPlatform);
+    {
+        WebInstallerData data(nullptr, nullptr);
+        EXPECT_FALSE(data.importUserdata());
+        EXPECT_FALSE(UserData::instance().agreement);
+        EXPECT_EQ(0, data.installationType);
+        EXPECT_EQ(0, data.destinationPlatform);
+    }
 
     writePlain(settingsText(allElements));
-    setenv("OV_SETTINGS_KEY", "ffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff", 1);
-    EXPECT_FALSE(data.importUserdata());
-    EXPECT_TRUE(UserData::instance().username.empty());
+    {
+        const EnvironmentGuard otherKey("OV_SETTINGS_KEY",
+                                        "ffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff");
+        WebInstallerData data(nullptr, nullptr);
+        EXPECT_FALSE(data.importUserdata());
+        EXPECT_TRUE(UserData::instance().username.empty());
+    }
 
     // A malformed key neither reads nor writes the file.
-    setenv("OV_SETTINGS_KEY", "short", 1);
+    const EnvironmentGuard malformedKey("OV_SETTINGS_KEY", "short");
+    WebInstallerData data(nullptr, nullptr);
     const std::string before = readFile();
     EXPECT_FALSE(data.importUserdata());
     EXPECT_TRUE(data.exportUserdata());

@@ -1,6 +1,7 @@
 #include "services/KQDownload.h"
 
 #include "base/KQData.h"
+#include "tests/support/EnvironmentGuard.h"
 #include "tests/support/WebServiceFixture.h"
 #include "webservice/TestRoutes.h"
 #include "webservice/WebService.h"
@@ -102,21 +103,25 @@ std::map<int, unsigned long> connectionsTo(int port)
     return found;
 }
 
+WebServiceInfo fixtureInfo(std::string& error)
+{
+    WebServiceInfo read;
+    readWebServiceInfo(read, error);
+    return read;
+}
+
 class KQDownloadTest : public ::testing::Test
 {
 protected:
-    WebServiceInfo service;
+    std::string infoError;
+    WebServiceInfo service = fixtureInfo(infoError);
+    // Set before the transfers start their threads, restored after they ended.
+    EnvironmentGuard trustAnchor{"OV_TRUST_ANCHOR", service.caFile};
 
-    void SetUp() override
-    {
-        std::string error;
-        ASSERT_TRUE(readWebServiceInfo(service, error)) << error;
-        setenv("OV_TRUST_ANCHOR", service.caFile.c_str(), 1);
-    }
+    void SetUp() override { ASSERT_TRUE(infoError.empty()) << infoError; }
 
     void TearDown() override
     {
-        unsetenv("OV_TRUST_ANCHOR");
         for (const std::string& file : servedFiles)
             std::remove(file.c_str());
     }
@@ -383,10 +388,8 @@ TEST_F(KQDownloadTest, CertificateNotSignedByATrustedAnchorFails)
     ASSERT_TRUE(get(path, &trusted));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.anchor == nullptr)
-            unsetenv("OV_TRUST_ANCHOR");
-        else
-            setenv("OV_TRUST_ANCHOR", c.anchor, 1);
+        const EnvironmentGuard anchor =
+            c.anchor == nullptr ? EnvironmentGuard("OV_TRUST_ANCHOR") : EnvironmentGuard("OV_TRUST_ANCHOR", c.anchor);
         KQData appended;
         EXPECT_FALSE(get(path, &appended));
         EXPECT_EQ(0u, appended.getSize());

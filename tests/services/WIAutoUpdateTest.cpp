@@ -2,6 +2,7 @@
 
 #include "base/KQWIDataHelper.h"
 #include "base/Logger.h"
+#include "tests/support/EnvironmentGuard.h"
 #include "tests/support/FileText.h"
 #include "tests/support/TempRoot.h"
 #include "tests/support/WebServiceFixture.h"
@@ -76,18 +77,26 @@ protected:
     std::string log() const { return readText(Logger::getInstance()->logPath); }
 };
 
+WebServiceInfo fixtureInfo(std::string& error)
+{
+    WebServiceInfo read;
+    readWebServiceInfo(read, error);
+    return read;
+}
+
 class WIAutoUpdateDownloadTest : public WIAutoUpdateTest
 {
 protected:
-    WebServiceInfo service;
+    std::string infoError;
+    WebServiceInfo service = fixtureInfo(infoError);
+    // Set before the transfers start their threads, restored after they ended.
+    EnvironmentGuard trustAnchor{"OV_TRUST_ANCHOR", service.caFile};
     std::string folder;
 
     void SetUp() override
     {
         WIAutoUpdateTest::SetUp();
-        std::string error;
-        ASSERT_TRUE(readWebServiceInfo(service, error)) << error;
-        setenv("OV_TRUST_ANCHOR", service.caFile.c_str(), 1);
+        ASSERT_TRUE(infoError.empty()) << infoError;
         const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
         folder = "/update-" + std::string(test->name()) + "-" + std::to_string(getpid()) + "/";
         std::filesystem::create_directories(service.filesDir + folder);
@@ -95,7 +104,6 @@ protected:
 
     void TearDown() override
     {
-        unsetenv("OV_TRUST_ANCHOR");
         std::error_code ignored;
         std::filesystem::remove_all(service.filesDir + folder, ignored);
     }

@@ -2,17 +2,22 @@
 
 #include <string>
 
-// Gives one environment variable a value for the lifetime of the object; afterwards the
-// variable has its earlier value again, or is unset when it was unset.
+// Gives one environment variable a value, or unsets it, for the lifetime of the object;
+// afterwards the variable has its earlier value again, or is unset when it was unset. Both
+// changes first wait a few seconds at most for threads that are ending: a thread that was
+// joined, or a detached one whose routine returned, still runs for a moment in the kernel.
 class EnvironmentGuard
 {
 public:
     EnvironmentGuard(const char* name, const std::string& value);
+    explicit EnvironmentGuard(const char* name);
     ~EnvironmentGuard();
     EnvironmentGuard(const EnvironmentGuard&) = delete;
     EnvironmentGuard& operator=(const EnvironmentGuard&) = delete;
 
 private:
+    EnvironmentGuard(const char* name, const std::string* value);
+
     std::string name;
     std::string saved;
     bool had = false;

@@ -69,6 +69,9 @@ class CatalogueRoutesTest : public ::testing::Test
 {
 protected:
     WebServiceInfo fixture;
+    // A scratch root and HOME, set before the service starts its threads and restored after
+    // they ended.
+    TempRoot root;
     // Before the service, which logs from its threads until it is destroyed.
     std::vector<std::string> log;
     std::mutex logMutex;
@@ -244,7 +247,6 @@ TEST_F(CatalogueRoutesTest, AnnouncementOptionSwitchesAccountsWithoutTheirOwn)
 
 TEST_F(CatalogueRoutesTest, RefusesUnreadableCataloguesAndUnknownAnnouncements)
 {
-    TempRoot root;
     const std::string broken = root.path() + "/broken";
     std::filesystem::create_directories(broken);
     json catalogue = readCatalogue();
@@ -276,7 +278,6 @@ TEST_F(CatalogueRoutesTest, RefusesUnreadableCataloguesAndUnknownAnnouncements)
 TEST_F(CatalogueRoutesTest, FileListsNameEveryPackageWithItsSizeAndVersion)
 {
     start();
-    TempRoot root;
     const json catalogue = readCatalogue();
     auto https = client();
     std::set<std::string> offeredBaseNames;
@@ -327,7 +328,6 @@ TEST_F(CatalogueRoutesTest, FileListsNameEveryPackageWithItsSizeAndVersion)
 TEST_F(CatalogueRoutesTest, UpdatePackageInstallsTheAnnouncedApplication)
 {
     start();
-    TempRoot root;
     const json catalogue = readCatalogue();
     auto https = client();
     const std::string folder = catalogue["locations"].back()["folder"];
