@@ -16,19 +16,12 @@
 
 namespace {
 
-WebServiceInfo fixtureInfo(std::string& error)
-{
-    WebServiceInfo read;
-    readWebServiceInfo(read, error);
-    return read;
-}
-
 // File lists served by the stand-in web service from a folder of this test's own.
 class WebInstallerDataFetchTest : public ::testing::Test
 {
 protected:
     std::string infoError;
-    WebServiceInfo service = fixtureInfo(infoError);
+    WebServiceInfo service = fixtureWebService(infoError);
     // Set before the transfers start their threads, restored after they ended.
     EnvironmentGuard trustAnchor{"OV_TRUST_ANCHOR", service.caFile};
     std::string folder;

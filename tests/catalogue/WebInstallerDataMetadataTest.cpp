@@ -3,6 +3,7 @@
 #include "catalogue/UserData.h"
 #include "tests/catalogue/SampleBundle.h"
 #include "tests/support/EnvironmentGuard.h"
+#include "tests/support/ReservedPort.h"
 #include "tests/support/WebServiceFixture.h"
 #include "webservice/TestRoutes.h"
 #include "webservice/WebService.h"
@@ -17,11 +18,6 @@
 #include <mutex>
 #include <string>
 #include <vector>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 
@@ -70,40 +66,17 @@ const std::string alphaList =
 const std::string betaList =
     R"([{"Package":"Beta.vst3.mac64.ovpackage","Filenames":["Beta.vst3"],"Version":"2.0","Size":20}])";
 
-WebServiceInfo fixtureInfo(std::string& error)
-{
-    WebServiceInfo read;
-    readWebServiceInfo(read, error);
-    return read;
-}
-
-// A loopback port that was free a moment ago; 0 when none could be had.
-int freeLoopbackPort()
-{
-    const int socketId = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (socketId < 0)
-        return 0;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(address);
-    const bool bound = bind(socketId, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0
-                       && getsockname(socketId, reinterpret_cast<sockaddr*>(&address), &length) == 0;
-    close(socketId);
-    return bound ? ntohs(address.sin_port) : 0;
-}
-
 // A metadata endpoint and download locations of this test's own, on the fixture's certificate:
 // it keeps every body it receives and the progress value at every file-list request.
 class WebInstallerDataMetadataServiceTest : public ::testing::Test
 {
 protected:
     std::string infoError;
-    WebServiceInfo info = fixtureInfo(infoError);
+    WebServiceInfo info = fixtureWebService(infoError);
     // The service's port is chosen before it starts: its threads run from then on, and the
     // variables must be set before any thread runs and restored after the last has ended.
-    int port = freeLoopbackPort();
-    std::string host = "localhost:" + std::to_string(port);
+    ReservedPort port;
+    std::string host = "localhost:" + std::to_string(port.port());
     EnvironmentGuard trustAnchor{"OV_TRUST_ANCHOR", info.caFile};
     EnvironmentGuard metadataHost{"OV_METADATA_HOST", host};
     WebService service;
@@ -121,7 +94,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(infoError.empty()) << infoError;
-        ASSERT_NE(0, port) << "no free loopback port";
+        ASSERT_NE(0, port.port()) << "no free loopback port";
         service.addRoute("POST", "/ov_installer_meta.html", [this](const WebRequest& request, WebReply& out) {
             std::lock_guard<std::mutex> lock(mutex);
             bodies.push_back(request.body);
@@ -151,7 +124,7 @@ protected:
             out.body = found->second;
         });
         std::string error;
-        ASSERT_TRUE(service.start(info.certificateFile, info.keyFile, port, error)) << error;
+        ASSERT_TRUE(service.start(info.certificateFile, info.keyFile, port.port(), error)) << error;
         UserData::instance().username = "user@example.com";
         UserData::instance().pass = "secret";
     }

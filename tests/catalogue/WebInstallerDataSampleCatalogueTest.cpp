@@ -32,19 +32,12 @@ std::string signatureOf(const std::string& reply)
     return reply.substr(start + 11, end - start - 11);
 }
 
-WebServiceInfo fixtureInfo(std::string& error)
-{
-    WebServiceInfo read;
-    readWebServiceInfo(read, error);
-    return read;
-}
-
 // The sample catalogue as the fixture's service serves it, through its accounts.
 class WebInstallerDataSampleCatalogueTest : public ::testing::Test
 {
 protected:
     std::string infoError;
-    WebServiceInfo service = fixtureInfo(infoError);
+    WebServiceInfo service = fixtureWebService(infoError);
     // Set before the catalogue objects start their threads, restored after they ended.
     EnvironmentGuard trustAnchor{"OV_TRUST_ANCHOR", service.caFile};
     EnvironmentGuard metadataHost{"OV_METADATA_HOST", service.host};

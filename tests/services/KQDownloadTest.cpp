@@ -103,18 +103,11 @@ std::map<int, unsigned long> connectionsTo(int port)
     return found;
 }
 
-WebServiceInfo fixtureInfo(std::string& error)
-{
-    WebServiceInfo read;
-    readWebServiceInfo(read, error);
-    return read;
-}
-
 class KQDownloadTest : public ::testing::Test
 {
 protected:
     std::string infoError;
-    WebServiceInfo service = fixtureInfo(infoError);
+    WebServiceInfo service = fixtureWebService(infoError);
     // Set before the transfers start their threads, restored after they ended.
     EnvironmentGuard trustAnchor{"OV_TRUST_ANCHOR", service.caFile};
 

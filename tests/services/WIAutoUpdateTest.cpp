@@ -77,18 +77,11 @@ protected:
     std::string log() const { return readText(Logger::getInstance()->logPath); }
 };
 
-WebServiceInfo fixtureInfo(std::string& error)
-{
-    WebServiceInfo read;
-    readWebServiceInfo(read, error);
-    return read;
-}
-
 class WIAutoUpdateDownloadTest : public WIAutoUpdateTest
 {
 protected:
     std::string infoError;
-    WebServiceInfo service = fixtureInfo(infoError);
+    WebServiceInfo service = fixtureWebService(infoError);
     // Set before the transfers start their threads, restored after they ended.
     EnvironmentGuard trustAnchor{"OV_TRUST_ANCHOR", service.caFile};
     std::string folder;

@@ -3,9 +3,9 @@
 #include <string>
 
 // Gives one environment variable a value, or unsets it, for the lifetime of the object;
-// afterwards the variable has its earlier value again, or is unset when it was unset. Both
-// changes first wait a few seconds at most for threads that are ending: a thread that was
-// joined, or a detached one whose routine returned, still runs for a moment in the kernel.
+// afterwards the variable has its earlier value again, or is unset when it was unset. Make it
+// before the test starts any thread and let it go after they have ended: the environment may
+// change only while no other thread runs (tests/support/EnvironmentChangeCheck.cpp).
 class EnvironmentGuard
 {
 public:
@@ -17,6 +17,7 @@ public:
 
 private:
     EnvironmentGuard(const char* name, const std::string* value);
+    void change(const std::string* value) const;
 
     std::string name;
     std::string saved;

@@ -36,6 +36,13 @@ bool readWebServiceInfo(WebServiceInfo& info, std::string& error)
     return true;
 }
 
+WebServiceInfo fixtureWebService(std::string& error)
+{
+    WebServiceInfo info;
+    readWebServiceInfo(info, error);
+    return info;
+}
+
 WebServiceEnvironment::WebServiceEnvironment()
 {
     if (!readWebServiceInfo(service, serviceError))

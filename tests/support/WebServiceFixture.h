@@ -24,6 +24,9 @@ struct WebServiceInfo
 // False with `error` set when the fixture has not started the service.
 bool readWebServiceInfo(WebServiceInfo& info, std::string& error);
 
+// The same for a member initializer: the info, with `error` set when there is none.
+WebServiceInfo fixtureWebService(std::string& error);
+
 // The service for a test whose objects reach it: its info, with its CA as OV_TRUST_ANCHOR and its
 // host as OV_METADATA_HOST for the object's lifetime. The environment may change only while no
 // other thread runs, so a fixture declares or inherits this before anything that starts threads.

@@ -8,7 +8,7 @@
 #include "tests/support/EnvironmentGuard.h"
 #include "tests/support/TempRoot.h"
 #include "tests/support/WebServiceFixture.h"
-#include "tests/ui/ReservedPort.h"
+#include "tests/support/ReservedPort.h"
 #include "webservice/CatalogueConfig.h"
 #include "webservice/CatalogueReply.h"
 #include "webservice/WebService.h"
@@ -43,14 +43,6 @@ public:
 
     std::function<void()> onClose;
 };
-
-// The ctest fixture's service; `error` says why there is none.
-WebServiceInfo fixtureService(std::string& error)
-{
-    WebServiceInfo info;
-    readWebServiceInfo(info, error);
-    return info;
-}
 
 // A metadata service that holds each request until the test releases it, then answers with a
 // mandatory update, so that the catalogue worker reports a result when the request ends.
@@ -136,7 +128,7 @@ protected:
     TempRoot root;
     NoSystemBus bus;
     std::string infoError;
-    WebServiceInfo info = fixtureService(infoError);
+    WebServiceInfo info = fixtureWebService(infoError);
     // The service's address and its CA are set before the service and the editor start threads,
     // and restored once those have ended.
     ReservedPort port;

@@ -60,15 +60,6 @@ void setLocations(WebInstallerData& data, const std::string& host, const std::st
     }
 }
 
-// The CA of the ctest fixture's service; empty when there is none.
-std::string fixtureServiceCa()
-{
-    WebServiceInfo info;
-    std::string ignored;
-    readWebServiceInfo(info, ignored);
-    return info.caFile;
-}
-
 class KQWIPageUpdateTest : public ::testing::Test
 {
 protected:
@@ -77,7 +68,8 @@ protected:
     // Set before the catalogue object's helper client starts its threads, restored after they
     // have ended.
     EnvironmentGuard website{"OV_WEBSITE", "https://www.orvanta.example"};
-    EnvironmentGuard trustAnchor{"OV_TRUST_ANCHOR", fixtureServiceCa()};
+    std::string serviceError; // only the download test needs the fixture's service
+    EnvironmentGuard trustAnchor{"OV_TRUST_ANCHOR", fixtureWebService(serviceError).caFile};
     // Links go to the process's catcher, made before anything reads the desktop settings.
     OpenedLinks& opened = OpenedLinks::instance();
     KQWIResources resources;

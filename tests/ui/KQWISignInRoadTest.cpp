@@ -11,7 +11,7 @@
 #include "tests/support/EnvironmentGuard.h"
 #include "tests/support/TempRoot.h"
 #include "tests/support/WebServiceFixture.h"
-#include "tests/ui/ReservedPort.h"
+#include "tests/support/ReservedPort.h"
 #include "base/KQCrypto.h"
 #include "webservice/CatalogueRoutes.h"
 #include "webservice/WebService.h"
@@ -56,14 +56,6 @@ const char* const catalogueJson = R"({
   "formats": [{"id": 4, "name": "VST3", "alias": "vst3"}],
   "products": [{"id": 10, "name": "Alpha Verb", "aliases": ["alphaverb"], "vendorId": 1, "formatIds": [4]}]
 })";
-
-// The ctest fixture's service; `error` says why there is none.
-WebServiceInfo fixtureService(std::string& error)
-{
-    WebServiceInfo info;
-    readWebServiceInfo(info, error);
-    return info;
-}
 
 class SignInRoadTest : public ::testing::Test
 {
@@ -170,7 +162,7 @@ protected:
     TempRoot root;
     NoSystemBus bus;
     std::string infoError;
-    WebServiceInfo info = fixtureService(infoError);
+    WebServiceInfo info = fixtureWebService(infoError);
     // The service's address and its CA are set before the service and the editor start threads,
     // and restored once those have ended.
     ReservedPort port;

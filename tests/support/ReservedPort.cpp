@@ -1,4 +1,4 @@
-#include "tests/ui/ReservedPort.h"
+#include "tests/support/ReservedPort.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
