@@ -104,11 +104,6 @@ Setup& setup()
         s->bundleSize = bundle.size();
         s->installed = systemRootPath("/Library/Application Support/Orvanta/Plugins");
 
-        // The helper admits only the caller's own user and home; root's home below the root.
-        const std::string home = root + "root";
-        fs::create_directories(home + "/Library/Logs");
-        setenv("HOME", home.c_str(), 1);
-        setenv("USER", "root", 1);
         if (!LaunchDaemonJob::install(OV_BENCH_HELPER, kInstallationHelperServiceName,
                                       readText(OV_BENCH_LAUNCHD_PLIST)))
             fail("cannot install the helper " OV_BENCH_HELPER);
@@ -189,6 +184,13 @@ int main(int argc, char** argv)
         RatioReporter::report(what, 0, atMost(0.9));
         return 0;
     }
+    // The helper admits only the caller's own user and home: root's home below the root, set
+    // before any thread starts.
+    const std::string home = systemRootPath("/") + "root";
+    fs::create_directories(home + "/Library/Logs");
+    setenv("HOME", home.c_str(), 1);
+    setenv("USER", "root", 1);
+
     // Plays the main loop: blocks the helper client posts to the main thread run here.
     std::atomic<bool> stop{false};
     std::thread mainLoop([&stop] {
