@@ -146,39 +146,6 @@ void HelperFileOperations::removeTree(const std::string& path)
         });
 }
 
-// A folder on the way, or (`last`) the guarded folder itself.
-static bool isGuardedStep(int folder, uid_t uid, bool last)
-{
-    struct stat info
-    {};
-    if (fstat(folder, &info) != 0 || !S_ISDIR(info.st_mode) || (info.st_uid != 0 && info.st_uid != uid))
-        return false;
-    const bool othersWrite = (info.st_mode & (S_IWGRP | S_IWOTH)) != 0;
-    const bool sticky = (info.st_mode & S_ISVTX) != 0;
-    return last ? !othersWrite && !sticky : !othersWrite || sticky;
-}
-
-bool HelperFileOperations::isGuardedFolder(const std::string& path, uid_t uid)
-{
-    if (!isPlainAbsolutePath(path))
-        return false;
-    const std::vector<std::string> parts = components(path);
-    int folder = open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    bool guarded = folder >= 0;
-    for (size_t i = 0; guarded && i <= parts.size(); ++i) {
-        guarded = isGuardedStep(folder, uid, i == parts.size());
-        if (!guarded || i == parts.size())
-            break;
-        const int next = openat(folder, parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        close(folder);
-        folder = next;
-        guarded = folder >= 0;
-    }
-    if (folder >= 0)
-        close(folder);
-    return guarded;
-}
-
 bool HelperFileOperations::ownerOf(const std::string& path, uid_t& owner)
 {
     std::string name;

@@ -22,11 +22,6 @@ public:
     // A single path component: not empty, no "/", not "." or "..".
     static bool isPlainName(const std::string& name);
 
-    // True when nobody but root and `uid` can change what lies in the folder or on the way to
-    // it: every folder from "/" on, reached without following links, belongs to root or `uid`
-    // and can't be written by group or others, except that a folder on the way may be sticky
-    // (such as /tmp), where nobody moves another's entry. The folder itself is never sticky.
-    static bool isGuardedFolder(const std::string& path, uid_t uid);
     // The owner of the entry at the path, a link itself when it is one; false when nothing is
     // there or its folder can't be reached without following links.
     static bool ownerOf(const std::string& path, uid_t& owner);

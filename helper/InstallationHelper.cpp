@@ -6,6 +6,7 @@
 #include "base/KQData.h"
 #include "base/KQWIDataHelper.h"
 #include "base/Logger.h"
+#include "platform/foundation/GuardedFolder.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/SystemRoot.h"
 #include "platform/security/Authorization.h"
@@ -334,7 +335,7 @@ static XPCError performExchange(const XPCCaller& caller, const std::string& pack
         || oldAppName != oldBundleName(appName))
         return commandFailure("App exchanging failed", "The application bundle must be the caller's own.");
     // Nobody else may be able to put or swap an entry where root renames and installs.
-    if (!HelperFileOperations::isGuardedFolder(appPath, caller.uid) || !isCallersOrRoots(appPath + appName, caller)
+    if (!isGuardedFolder(appPath, caller.uid) || !isCallersOrRoots(appPath + appName, caller)
         || !isFreeOrCallersOrRoots(appPath + oldAppName, caller))
         return commandFailure("App exchanging failed", "The application folder must be private to the caller.");
     if (!exchangeApp(packagePath, appName, oldAppName, appPath))
@@ -408,7 +409,7 @@ static XPCError performRepair(const XPCCaller& caller, const std::string& dataCa
         return {};
     // Root removes nothing where another user could have put or swapped the entry, nor an entry
     // of another user's.
-    if (!HelperFileOperations::isGuardedFolder(appPath, caller.uid))
+    if (!isGuardedFolder(appPath, caller.uid))
         return commandFailure("Repair refused", "The application folder must be private to the caller.");
     // The entry as listed: this file system tells upper from lower case.
     if (isCallersOrRoots(appPath + oldBundle, caller))

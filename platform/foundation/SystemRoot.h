@@ -12,7 +12,6 @@ std::string systemRoot();
 
 // For a program that runs as root on another user's behalf (started through pkexec, which hands
 // the root on): true when no root is set, or when the root is a folder that only root can
-// change: it and every folder on the way to it belong to root and can't be written by group or
-// others, except that a folder on the way may be sticky (such as /tmp). Such a program refuses
+// change (isGuardedFolder with root as the owner). Such a program refuses
 // to work in any other root, so that another user's folder never becomes where root writes.
 bool systemRootIsTrusted();

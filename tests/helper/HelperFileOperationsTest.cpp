@@ -1,5 +1,6 @@
 #include "helper/HelperFileOperations.h"
 
+#include "platform/foundation/GuardedFolder.h"
 #include "tests/support/TempRoot.h"
 
 #include <gtest/gtest.h>
@@ -109,7 +110,7 @@ TEST(HelperFileOperationsTest, GuardedFoldersAreThoseOnlyRootAndTheUserCanChange
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        EXPECT_EQ(c.guarded, HelperFileOperations::isGuardedFolder(root.at(c.path), user));
+        EXPECT_EQ(c.guarded, isGuardedFolder(root.at(c.path), user));
     }
     uid_t owner = 0;
     EXPECT_TRUE(HelperFileOperations::ownerOf(root.at("/others"), owner));
