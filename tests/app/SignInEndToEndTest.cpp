@@ -162,25 +162,31 @@ bool geometryOf(const std::string& window, Geometry& geometry)
     return geometry.width > 0 && geometry.height > 0;
 }
 
+// Runs `body` with GDK at hand (the root window as `Gdk.get_default_root_window()`) and the
+// arguments as sys.argv[1:]; true when it exits with 0. The script comes on standard input.
+bool runScreenScript(const std::string& body, const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> command{"timeout", "10", "env", "NO_AT_BRIDGE=1", "/usr/bin/python3", "-"};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    const std::string script = "import sys, gi\n"
+                               "gi.require_version('Gdk', '3.0')\n"
+                               "from gi.repository import Gdk\n"
+                               + body;
+    return runProgram(command, "", script).status == 0;
+}
+
 // True when the kick button whose left edge, top and bottom are given (window coordinates) is on
 // the screen: a point just inside its left edge, clear of its centred title, has a kick button's
 // colour.
 bool buttonShown(const std::string& window, int left, int top, int bottom)
 {
     Geometry at;
-    if (!geometryOf(window, at))
-        return false;
-    const std::string script = "import sys, gi\n"
-                               "gi.require_version('Gdk', '3.0')\n"
-                               "from gi.repository import Gdk\n"
-                               "x, y = map(int, sys.argv[1:])\n"
-                               "image = Gdk.pixbuf_get_from_window(Gdk.get_default_root_window(), x, y, 1, 1)\n"
-                               "r, g, b = tuple(image.get_pixels()[:3]) if image is not None else (255, 0, 0)\n"
-                               "sys.exit(0 if r < 120 and g >= 150 and b >= 200 else 1)\n";
-    const ProgramRun probed = runProgram({"timeout", "10", "env", "NO_AT_BRIDGE=1", "/usr/bin/python3", "-",
-                                          std::to_string(at.x + left + 5), std::to_string(at.y + (top + bottom) / 2)},
-                                         "", script);
-    return probed.status == 0;
+    return geometryOf(window, at)
+           && runScreenScript("x, y = map(int, sys.argv[1:])\n"
+                              "image = Gdk.pixbuf_get_from_window(Gdk.get_default_root_window(), x, y, 1, 1)\n"
+                              "r, g, b = tuple(image.get_pixels()[:3]) if image is not None else (255, 0, 0)\n"
+                              "sys.exit(0 if r < 120 and g >= 150 and b >= 200 else 1)\n",
+                              {std::to_string(at.x + left + 5), std::to_string(at.y + (top + bottom) / 2)});
 }
 
 // True when the empty text field whose left, top, right and bottom are given (window coordinates)
@@ -189,24 +195,17 @@ bool buttonShown(const std::string& window, int left, int top, int bottom)
 bool emptyFieldFocused(const std::string& window, int left, int top, int right, int bottom)
 {
     Geometry at;
-    if (!geometryOf(window, at))
-        return false;
-    const std::string script =
-        "import sys, gi\n"
-        "gi.require_version('Gdk', '3.0')\n"
-        "from gi.repository import Gdk\n"
-        "x, y, w, h = map(int, sys.argv[1:])\n"
-        "image = Gdk.pixbuf_get_from_window(Gdk.get_default_root_window(), x, y, w, h)\n"
-        "if image is None:\n"
-        "    sys.exit(1)\n"
-        "pixels, stride, width = image.get_pixels(), image.get_rowstride(), w * image.get_n_channels()\n"
-        "sys.exit(0 if all(set(pixels[r * stride:r * stride + width]) == {255} for r in range(h)) else 1)\n";
     const int middle = (top + bottom) / 2;
-    const ProgramRun probed =
-        runProgram({"timeout", "10", "env", "NO_AT_BRIDGE=1", "/usr/bin/python3", "-", std::to_string(at.x + left + 14),
-                    std::to_string(at.y + middle - 8), std::to_string(right - left - 26), "16"},
-                   "", script);
-    return probed.status == 0;
+    return geometryOf(window, at)
+           && runScreenScript(
+               "x, y, w, h = map(int, sys.argv[1:])\n"
+               "image = Gdk.pixbuf_get_from_window(Gdk.get_default_root_window(), x, y, w, h)\n"
+               "if image is None:\n"
+               "    sys.exit(1)\n"
+               "pixels, stride, width = image.get_pixels(), image.get_rowstride(), w * image.get_n_channels()\n"
+               "sys.exit(0 if all(set(pixels[r * stride:r * stride + width]) == {255} for r in range(h)) else 1)\n",
+               {std::to_string(at.x + left + 14), std::to_string(at.y + middle - 8), std::to_string(right - left - 26),
+                "16"});
 }
 
 // The window's content as it is on the screen, through GDK from the root window.
@@ -215,19 +214,13 @@ bool screenshot(const std::string& window, const std::string& path)
     Geometry at;
     if (!geometryOf(window, at))
         return false;
-    const std::string script = "import sys, gi\n"
-                               "gi.require_version('Gdk', '3.0')\n"
-                               "from gi.repository import Gdk\n"
-                               "x, y, w, h = map(int, sys.argv[2:])\n"
-                               "image = Gdk.pixbuf_get_from_window(Gdk.get_default_root_window(), x, y, w, h)\n"
-                               "sys.exit(0 if image is not None and image.savev(sys.argv[1], 'png', [], []) else 1)\n";
     std::filesystem::remove(path);
-    // The script comes on standard input.
-    const ProgramRun saved =
-        runProgram({"timeout", "10", "env", "NO_AT_BRIDGE=1", "/usr/bin/python3", "-", path, std::to_string(at.x),
-                    std::to_string(at.y), std::to_string(at.width), std::to_string(at.height)},
-                   "", script);
-    return saved.status == 0 && std::filesystem::exists(path);
+    return runScreenScript(
+               "x, y, w, h = map(int, sys.argv[2:])\n"
+               "image = Gdk.pixbuf_get_from_window(Gdk.get_default_root_window(), x, y, w, h)\n"
+               "sys.exit(0 if image is not None and image.savev(sys.argv[1], 'png', [], []) else 1)\n",
+               {path, std::to_string(at.x), std::to_string(at.y), std::to_string(at.width), std::to_string(at.height)})
+           && std::filesystem::exists(path);
 }
 
 // Waits up to `limit` for `done`, giving up early when the application has ended.

@@ -91,6 +91,18 @@ protected:
         std::ifstream file(path);
         return json::parse(file);
     }
+
+    // Product Alpha at one location whose file list holds Alpha.vst3.mac64.ovpackage.
+    void listAlphaAtOneLocation()
+    {
+        data.downloadLocations.resize(1);
+        data.downloadLocations[0].id = 0;
+        data.fileInfoMaps.resize(1);
+        data.products.emplace_back(1, "Alpha", "Alpha", false, true, 1);
+        data.products.back().packageBaseNames = {"Alpha"};
+        data.products.back().downloadLocation = &data.downloadLocations[0];
+        data.fileInfoMaps[0]["Alpha"]["Alpha.vst3.mac64.ovpackage"] = listed("Alpha.vst3.mac64.ovpackage");
+    }
 };
 
 } // namespace
@@ -238,13 +250,7 @@ TEST_F(WebInstallerDataStatusFileTest, LoaderRestoresFromTheFirstMatchingRecord)
 
 TEST_F(WebInstallerDataStatusFileTest, MalformedFileRestoresNothingAndIsStartedAnew)
 {
-    data.downloadLocations.resize(1);
-    data.downloadLocations[0].id = 0;
-    data.fileInfoMaps.resize(1);
-    data.products.emplace_back(1, "Alpha", "Alpha", false, true, 1);
-    data.products.back().packageBaseNames = {"Alpha"};
-    data.products.back().downloadLocation = &data.downloadLocations[0];
-    data.fileInfoMaps[0]["Alpha"]["Alpha.vst3.mac64.ovpackage"] = listed("Alpha.vst3.mac64.ovpackage");
+    listAlphaAtOneLocation();
     writeText(path, "[" + record("Alpha.vst3.mac64.ovpackage", "1.0").dump() + ",");
     data.setProgress(0.5f);
 
@@ -261,13 +267,7 @@ TEST_F(WebInstallerDataStatusFileTest, MalformedFileRestoresNothingAndIsStartedA
 
 TEST_F(WebInstallerDataStatusFileTest, WhatStandsInTheFilesPlaceIsNeitherWaitedOnNorReadWhole)
 {
-    data.downloadLocations.resize(1);
-    data.downloadLocations[0].id = 0;
-    data.fileInfoMaps.resize(1);
-    data.products.emplace_back(1, "Alpha", "Alpha", false, true, 1);
-    data.products.back().packageBaseNames = {"Alpha"};
-    data.products.back().downloadLocation = &data.downloadLocations[0];
-    data.fileInfoMaps[0]["Alpha"]["Alpha.vst3.mac64.ovpackage"] = listed("Alpha.vst3.mac64.ovpackage");
+    listAlphaAtOneLocation();
     const std::string alpha = json::array({record("Alpha.vst3.mac64.ovpackage", "1.0")}).dump();
 
     struct Case

@@ -446,14 +446,8 @@ TEST_F(HelperIntegration, ExchangeWithBadPackageFailsAndGivesNothingAway)
 
 TEST_F(HelperIntegration, ExchangeInstallsUpdateAndRefusesForeignBundle)
 {
-    KQPackageWriter writer;
-    writer.location = 6;
-    writer.addDirectory("OV-Kitloom.app", 0755);
-    writer.addDirectory("OV-Kitloom.app/Contents", 0755);
-    writer.addFile("OV-Kitloom.app/Contents/Version.txt", std::string("new"), 0644);
-    std::string error;
-    const std::string update = root + "/update.ovpackage";
-    ASSERT_TRUE(writer.write(update, error)) << error;
+    const std::string update = writeUpdate("update");
+    ASSERT_FALSE(HasFailure());
 
     const std::string other = root + "/Other/";
     fs::create_directories(other + "Some.app");
